@@ -1,0 +1,209 @@
+// The drawing interface: 16-bit handles, stock and created pens, brushes and bitmaps, device
+// contexts, and the operations the patterns draw with. No toolkit appears here.
+//
+// [SECTION] Types and constants
+// [SECTION] Objects and contexts
+// [SECTION] Drawing
+// [SECTION] Text (the seam a toolkit fills in)
+// [SECTION] Checks for tests: misuse, live objects, call log
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// [SECTION] Types and constants ----------------------------------------------------------------
+
+using BOOL = std::int16_t;
+using UINT = std::uint16_t;
+using WORD = std::uint16_t;
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+
+// Every handle is a 16-bit value; 0 is the null handle.
+using HANDLE = std::uint16_t;
+using HGDIOBJ = HANDLE;
+using HPEN = HANDLE;
+using HBRUSH = HANDLE;
+using HBITMAP = HANDLE;
+using HFONT = HANDLE;
+using HDC = HANDLE;
+using HWND = HANDLE;
+using HINSTANCE = HANDLE;
+using HMENU = HANDLE;
+using HICON = HANDLE;
+
+// Colour value, 0x00BBGGRR: red in the low byte.
+using COLORREF = std::uint32_t;
+constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return COLORREF{r} | (COLORREF{g} << 8) | (COLORREF{b} << 16);
+}
+constexpr std::uint8_t GetRValue(COLORREF c) { return static_cast<std::uint8_t>(c); }
+constexpr std::uint8_t GetGValue(COLORREF c) { return static_cast<std::uint8_t>(c >> 8); }
+constexpr std::uint8_t GetBValue(COLORREF c) { return static_cast<std::uint8_t>(c >> 16); }
+
+struct RECT {
+    std::int16_t left = 0, top = 0, right = 0, bottom = 0;
+};
+struct POINT {
+    std::int16_t x = 0, y = 0;
+};
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+// Stock object ids.
+constexpr int WHITE_BRUSH = 0;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int GRAY_BRUSH = 2;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr int BLACK_BRUSH = 4;
+constexpr int NULL_BRUSH = 5;
+constexpr int WHITE_PEN = 6;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+constexpr int SYSTEM_FONT = 13;
+
+constexpr int PS_SOLID = 0;
+constexpr int PS_NULL = 5;
+
+constexpr UINT BS_SOLID = 0;
+constexpr UINT BS_NULL = 1;
+constexpr UINT BS_PATTERN = 3;
+
+constexpr DWORD SRCCOPY = 0x00CC0020;
+
+struct LOGBRUSH {
+    UINT lbStyle = 0;
+    COLORREF lbColor = 0;
+    std::int16_t lbHatch = 0;  // for BS_PATTERN: the bitmap handle
+};
+
+// [SECTION] Objects and contexts ---------------------------------------------------------------
+
+HGDIOBJ GetStockObject(int id);
+HPEN CreatePen(int style, int width, COLORREF colour);
+HBRUSH CreateSolidBrush(COLORREF colour);
+// BS_SOLID, BS_NULL and BS_PATTERN. A pattern brush keeps its own copy of the bitmap's top-left
+// 8 x 8 pixels, so the bitmap may be deleted before the brush.
+HBRUSH CreateBrushIndirect(const LOGBRUSH* lb);
+// A bitmap of w x h pixels given top row first as colour values; the loader of resources and the
+// tests make bitmaps with it. Returns 0 for an empty or oversized bitmap.
+HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels);
+// Selects a pen, brush, font or bitmap (bitmaps into memory contexts only); returns the object it
+// replaced, or 0 when nothing was selected.
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
+// Frees a created object that no context holds. Stock objects are never freed.
+BOOL DeleteObject(HGDIOBJ object);
+
+// A memory context holding a 1 x 1 stock bitmap until a bitmap is selected into it.
+HDC CreateCompatibleDC(HDC hdc);
+BOOL DeleteDC(HDC hdc);
+
+// [SECTION] Drawing ---------------------------------------------------------------------------
+//
+// Raster rules, all clipped to the context's surface:
+// - Rectangle: corners in either order; once ordered it covers left <= x < right,
+//   top <= y < bottom, the pen outlining the border one pixel wide and the brush filling the
+//   inside. With the null pen the brush alone fills left <= x < right - 1, top <= y < bottom - 1.
+// - Ellipse: the ellipse inscribed in that same area (pixel centres inside it), outlined and
+//   filled likewise.
+// - LineTo draws from the current position to (x, y), leaving out (x, y) itself.
+// - A pattern brush paints (x, y) with its pixel at column x mod 8, row y mod 8, counted from the
+//   context's origin.
+
+BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
+               std::int16_t bottom);
+BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
+             std::int16_t bottom);
+// Returns the previous position, x in the low word and y in the high word.
+DWORD MoveTo(HDC hdc, std::int16_t x, std::int16_t y);
+BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y);
+// Copies w x h pixels from (xs, ys) of src to (x, y) of dst; SRCCOPY only.
+BOOL BitBlt(HDC dst, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HDC src,
+            std::int16_t xs, std::int16_t ys, DWORD rop);
+
+// [SECTION] Text --------------------------------------------------------------------------------
+
+constexpr int LF_FACESIZE = 32;
+struct LOGFONT {
+    std::int16_t lfHeight = 0;
+    std::int16_t lfWidth = 0;
+    std::int16_t lfEscapement = 0;
+    std::int16_t lfOrientation = 0;
+    std::int16_t lfWeight = 0;
+    std::uint8_t lfItalic = 0;
+    std::uint8_t lfUnderline = 0;
+    std::uint8_t lfStrikeOut = 0;
+    std::uint8_t lfCharSet = 0;
+    std::uint8_t lfOutPrecision = 0;
+    std::uint8_t lfClipPrecision = 0;
+    std::uint8_t lfQuality = 0;
+    std::uint8_t lfPitchAndFamily = 0;
+    char lfFaceName[LF_FACESIZE] = {};
+};
+
+constexpr UINT DT_WORDBREAK = 0x0010;
+constexpr UINT DT_CALCRECT = 0x0400;
+
+// FIXME: fonts and text arrive with the About dialog: CreateFontIndirect, DrawText and the
+// TextEngine seam through which a toolkit supplies glyphs.
+
+// [SECTION] Checks for tests ---------------------------------------------------------------------
+//
+// Real drawing layers reject these calls; ours rejects them too and counts them, so a test can
+// assert that a paint committed none. A null handle is not misuse: failed creations hand it on.
+enum class Misuse {
+    StaleHandle,       // a handle that was never made or has been deleted
+    WrongKind,         // e.g. a pen where a context is wanted
+    DeleteStock,       // DeleteObject on a stock object
+    DeleteSelected,    // DeleteObject on an object a context holds
+    BitmapIntoWindow,  // a bitmap selected into a context that is not a memory context
+};
+
+struct Diagnostics {
+    int misuses = 0;
+    std::vector<std::string> misuseLog;  // one line for each, for test output
+};
+const Diagnostics& GetDiagnostics();
+void ResetDiagnostics();
+
+// Pens, brushes, bitmaps and fonts made by Create* and not yet deleted (stock objects excluded).
+int LiveObjectCount();
+// Contexts obtained by GetDC or CreateCompatibleDC and not yet given back.
+int LiveContextCount();
+
+// One call of the drawing interface or of the window system as the patterns see it: its name,
+// its arguments (handles and coordinates as numbers, colours as 0xBBGGRR) and its result.
+struct Call {
+    std::string op;
+    std::vector<std::int32_t> args;
+    std::int32_t result = 0;
+    bool operator==(const Call&) const = default;
+};
+std::string ToString(const Call& call);
+
+// Records every call made on this thread while it lives.
+class CallRecorder {
+public:
+    CallRecorder();
+    ~CallRecorder();
+    CallRecorder(const CallRecorder&) = delete;
+    CallRecorder& operator=(const CallRecorder&) = delete;
+    const std::vector<Call>& Calls() const { return calls_; }
+    std::vector<Call> CallsNamed(std::string_view op) const;
+
+private:
+    friend void RecordCall(Call call);
+    std::vector<Call> calls_;
+    CallRecorder* outer_;
+};
+// For the window system's calls, which live outside this file.
+void RecordCall(Call call);
+bool Recording();
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+// A 32-bit pixel surface: the screen, a window's backing store or a bitmap.
+//
+// Drawing calls do not write pixels at once: they are recorded, and the record is rasterised in
+// bands of rows that stay in cache, so that patterns drawn column by column cost what a fill costs.
+// Anything that reads pixels (Pixels, PixelAt, a BitBlt from this surface) flushes first, so the
+// pixels seen are always those of every call made so far, in order.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/gdi.h"
+
+namespace platform {
+
+// The one conversion between colour values (0x00BBGGRR) and stored pixels. A pixel holds the bytes
+// R, G, B, 0xFF in memory order, which is what toolkits call RGBX8888 on a little-endian machine.
+constexpr std::uint32_t PixelFromColor(COLORREF c) { return (c & 0x00FFFFFFu) | 0xFF000000u; }
+constexpr COLORREF ColorFromPixel(std::uint32_t p) { return p & 0x00FFFFFFu; }
+static_assert(std::endian::native == std::endian::little, "pixels are laid out for little-endian");
+
+// 8 x 8 pixels of a pattern brush, row 0 first.
+using Pattern8 = std::array<std::uint32_t, 64>;
+
+// What fills a span: one pixel value, or a pattern anchored at a context origin.
+struct Paint {
+    std::uint32_t pixel = 0;
+    std::shared_ptr<const Pattern8> pattern;  // null for a solid fill
+    std::int32_t originX = 0, originY = 0;
+};
+
+class Surface {
+public:
+    // Sizes from 1 x 1 up; throws std::bad_alloc when the pixels cannot be had.
+    Surface(int width, int height, COLORREF fill = 0);
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Rasterises everything recorded so far.
+    void Flush();
+    // The pixels, row by row, top row first; flushed.
+    std::span<const std::uint32_t> Pixels();
+    // For a toolkit image over the same memory; the caller flushes before reading it.
+    std::uint32_t* Data() { return pixels_.data(); }
+    COLORREF PixelAt(int x, int y);  // flushed; 0 outside
+
+    // Recording, clipped to the surface: half-open boxes [x0, x1) x [y0, y1).
+    void FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                 const Paint& paint);
+    // An ellipse inscribed in [x0, x1) x [y0, y1): rim with `rim` (unless null), inside with
+    // `inside` (unless null).
+    void FillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                     const Paint* rim, const Paint* inside);
+    // A one-pixel line from (x0, y0) towards (x1, y1), the end point left out.
+    void Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+              std::uint32_t pixel);
+    // Copies w x h pixels of src (flushed) from (sx, sy) to (x, y), clipped on both sides.
+    void Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
+              std::int32_t sx, std::int32_t sy);
+
+    // Bands of rows rasterised in parallel by this many threads (1 by default).
+    void SetThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
+
+private:
+    struct Command;
+    void Rasterise(int y0, int y1);
+
+    int width_, height_;
+    int threads_ = 1;
+    std::vector<std::uint32_t> pixels_;
+    std::vector<Command> pending_;
+};
+
+}  // namespace platform

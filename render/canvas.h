@@ -1,0 +1,55 @@
+// What every pattern branch is handed: the context, the screen size, the drawing-tool set and the
+// instance its pattern bitmaps come from. On entry the context holds BBLK and PWHT.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi.h"
+
+namespace render {
+
+struct Tools {
+    platform::HBRUSH BBLK, BYEL, BRED, BNUL, BDKG, BLTG, BWHT;
+    platform::HPEN PWHT, PBLK, PNUL, PLTG, PDKG, PGRY, PYEL, PRED;
+};
+
+struct Canvas {
+    platform::HDC hdc;
+    std::uint16_t W, H;
+    const Tools& t;
+    platform::HINSTANCE hInstance;
+    std::uint16_t id;  // the pattern id being drawn, for branches that serve several
+};
+
+// A pattern branch. What it creates it deletes, after selecting a tool of the set in its place.
+using Branch = void (*)(const Canvas&);
+
+// Grid cell rule (grid.cpp).
+std::uint16_t MCD(std::uint16_t a, std::uint16_t b);
+struct GridCells {
+    std::uint16_t L, w, h, dw, dh, woff, hoff;
+};
+GridCells GridCellRule(std::uint16_t W, std::uint16_t H);
+// Horizontal lines, then vertical ones, with whatever pen the context holds.
+void DrawGridLines(const Canvas& c, const GridCells& g);
+
+// A pattern brush made from a named bitmap, and released in the order the patterns rely on:
+// BBLK selected in its place, then the bitmap deleted, then the brush.
+struct PatternBrush {
+    platform::HBITMAP hbmp;
+    platform::HBRUSH hb;
+};
+PatternBrush MakePatternBrush(const Canvas& c, const char* bitmapName);
+void ReleasePatternBrush(const Canvas& c, const PatternBrush& brush);
+
+// The branches, one unit per family, all of type Branch.
+void DrawGrid(const Canvas& c);        // 101, grid.cpp
+void DrawGamma(const Canvas& c);       // 102, gamma.cpp
+void DrawGrayShades(const Canvas& c);  // 103, gray_shades.cpp
+void DrawSolidField(const Canvas& c);  // 104, 110-116, fields.cpp
+void DrawChecker(const Canvas& c);     // 105, 109, fields.cpp
+void DrawTestCard(const Canvas& c);    // 107, test_card.cpp
+void DrawLineRaster(const Canvas& c);  // 117, 118, 120, lines.cpp
+void DrawWhiteBands(const Canvas& c);  // 119, lines.cpp
+
+}  // namespace render
