@@ -17,27 +17,27 @@ int ReleaseDC(HWND hwnd, HDC hdc);
 // Makes `screen` the desktop of this thread while it lives: the desktop window's rectangle is
 // (0, 0, width, height) and its context draws on `screen`.
 class DesktopScope {
-public:
+  public:
     explicit DesktopScope(Surface& screen);
     ~DesktopScope();
     DesktopScope(const DesktopScope&) = delete;
     DesktopScope& operator=(const DesktopScope&) = delete;
 
-private:
+  private:
     Surface* previous_;
 };
 
 // A fresh context on a surface: what a full-screen window's begin-paint hands out. Released with
 // the object.
 class SurfaceDC {
-public:
+  public:
     explicit SurfaceDC(Surface& surface);
     ~SurfaceDC();
     SurfaceDC(const SurfaceDC&) = delete;
     SurfaceDC& operator=(const SurfaceDC&) = delete;
     HDC get() const { return hdc_; }
 
-private:
+  private:
     HDC hdc_;
 };
 

@@ -42,9 +42,15 @@ using COLORREF = std::uint32_t;
 constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return COLORREF{r} | (COLORREF{g} << 8) | (COLORREF{b} << 16);
 }
-constexpr std::uint8_t GetRValue(COLORREF c) { return static_cast<std::uint8_t>(c); }
-constexpr std::uint8_t GetGValue(COLORREF c) { return static_cast<std::uint8_t>(c >> 8); }
-constexpr std::uint8_t GetBValue(COLORREF c) { return static_cast<std::uint8_t>(c >> 16); }
+constexpr std::uint8_t GetRValue(COLORREF c) {
+    return static_cast<std::uint8_t>(c);
+}
+constexpr std::uint8_t GetGValue(COLORREF c) {
+    return static_cast<std::uint8_t>(c >> 8);
+}
+constexpr std::uint8_t GetBValue(COLORREF c) {
+    return static_cast<std::uint8_t>(c >> 16);
+}
 
 struct RECT {
     std::int16_t left = 0, top = 0, right = 0, bottom = 0;
@@ -118,8 +124,7 @@ BOOL DeleteDC(HDC hdc);
 
 BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
                std::int16_t bottom);
-BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
-             std::int16_t bottom);
+BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right, std::int16_t bottom);
 // Returns the previous position, x in the low word and y in the high word.
 DWORD MoveTo(HDC hdc, std::int16_t x, std::int16_t y);
 BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y);
@@ -150,8 +155,12 @@ struct LOGFONT {
 constexpr UINT DT_WORDBREAK = 0x0010;
 constexpr UINT DT_CALCRECT = 0x0400;
 
-// FIXME: fonts and text arrive with the About dialog: CreateFontIndirect, DrawText and the
-// TextEngine seam through which a toolkit supplies glyphs.
+// A font object holding the description; the text engine finds the nearest installed font when
+// the font is first drawn with.
+HFONT CreateFontIndirect(const LOGFONT* lf);
+// Draws (or with DT_CALCRECT measures) text in the rectangle with the context's font and colours;
+// returns the height of the text. Provided by the text engine (text.cpp).
+int DrawText(HDC hdc, const char* text, int length, RECT* rect, UINT format);
 
 // [SECTION] Checks for tests ---------------------------------------------------------------------
 //
@@ -189,7 +198,7 @@ std::string ToString(const Call& call);
 
 // Records every call made on this thread while it lives.
 class CallRecorder {
-public:
+  public:
     CallRecorder();
     ~CallRecorder();
     CallRecorder(const CallRecorder&) = delete;
@@ -197,7 +206,7 @@ public:
     const std::vector<Call>& Calls() const { return calls_; }
     std::vector<Call> CallsNamed(std::string_view op) const;
 
-private:
+  private:
     friend void RecordCall(Call call);
     std::vector<Call> calls_;
     CallRecorder* outer_;

@@ -19,8 +19,12 @@ namespace platform {
 
 // The one conversion between colour values (0x00BBGGRR) and stored pixels. A pixel holds the bytes
 // R, G, B, 0xFF in memory order, which is what toolkits call RGBX8888 on a little-endian machine.
-constexpr std::uint32_t PixelFromColor(COLORREF c) { return (c & 0x00FFFFFFu) | 0xFF000000u; }
-constexpr COLORREF ColorFromPixel(std::uint32_t p) { return p & 0x00FFFFFFu; }
+constexpr std::uint32_t PixelFromColor(COLORREF c) {
+    return (c & 0x00FFFFFFu) | 0xFF000000u;
+}
+constexpr COLORREF ColorFromPixel(std::uint32_t p) {
+    return p & 0x00FFFFFFu;
+}
 static_assert(std::endian::native == std::endian::little, "pixels are laid out for little-endian");
 
 // 8 x 8 pixels of a pattern brush, row 0 first.
@@ -31,12 +35,19 @@ struct Paint {
     std::uint32_t pixel = 0;
     std::shared_ptr<const Pattern8> pattern;  // null for a solid fill
     std::int32_t originX = 0, originY = 0;
+
+    static Paint Solid(std::uint32_t pixel) {
+        Paint p;
+        p.pixel = pixel;
+        return p;
+    }
 };
 
 class Surface {
-public:
+  public:
     // Sizes from 1 x 1 up; throws std::bad_alloc when the pixels cannot be had.
     Surface(int width, int height, COLORREF fill = 0);
+    ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
@@ -68,7 +79,7 @@ public:
     // Bands of rows rasterised in parallel by this many threads (1 by default).
     void SetThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
 
-private:
+  private:
     struct Command;
     void Rasterise(int y0, int y1);
 

@@ -24,8 +24,8 @@ const PatternInfo* FindPattern(std::uint16_t id);
 constexpr std::uint16_t kDefaultPattern = 107;
 
 // Paints pattern `testId` on `hdc`, laid out for the desktop window's size; loads pattern bitmaps
-// from `instance`. An id no pattern has draws nothing but the desktop wipe. A screen width or height
-// of 0 or above 32767 is no screen: nothing is drawn and no tool is made.
+// from `instance`. An id no pattern has draws nothing but the desktop wipe. A screen width or
+// height of 0 or above 32767 is no screen: nothing is drawn and no tool is made.
 void Paint(platform::HDC hdc, std::uint16_t testId, platform::HINSTANCE instance);
 
 }  // namespace render

@@ -16,8 +16,8 @@ struct Screenshot {
     std::vector<platform::Call> calls;       // the paint's calls, in order
     int misuses = 0;                         // counted during the paint
     std::vector<std::string> misuseLog;
-    int liveObjects = 0;   // created objects alive after the paint
-    int liveContexts = 0;  // contexts alive after the paint, besides the test's own
+    int liveObjects = 0;         // created objects alive after the paint
+    int liveContexts = 0;        // contexts alive after the paint, besides the test's own
     bool toolsRestored = false;  // the context holds the pen and brush it held before
 
     platform::COLORREF at(int x, int y) const { return pixels[std::size_t(y) * W + x]; }

@@ -1,0 +1,482 @@
+// The drawing layer's object table and operations. Every thread has its own table, as a process
+// had its own drawing heap: the exporter paints several screens at once, one a thread.
+//
+// [SECTION] Object table
+// [SECTION] Checks and call log
+// [SECTION] Objects
+// [SECTION] Contexts
+// [SECTION] Drawing
+#include "platform/gdi.h"
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <variant>
+
+#include "platform/gdi_internal.h"
+#include "platform/surface.h"
+
+namespace platform {
+
+// [SECTION] Object table ------------------------------------------------------------------------
+
+namespace {
+
+struct PenObj {
+    bool null = false;
+    COLORREF colour = 0;
+};
+struct BrushObj {
+    bool null = false;
+    COLORREF colour = 0;
+    std::shared_ptr<const Pattern8> pattern;
+};
+struct BitmapObj {
+    std::unique_ptr<Surface> pixels;
+};
+struct FontObj {
+    LOGFONT lf;
+};
+struct DCObj {
+    Surface* surface = nullptr;
+    bool memory = false;
+    HPEN pen = 0;
+    HBRUSH brush = 0;
+    HFONT font = 0;
+    HBITMAP bitmap = 0;  // memory contexts only
+    std::int32_t x = 0, y = 0;
+    COLORREF textColor = 0x000000, bkColor = 0xFFFFFF;
+    bool opaque = true;
+};
+
+using Body = std::variant<std::monostate, PenObj, BrushObj, BitmapObj, FontObj, DCObj>;
+enum Kind { kFree, kPen, kBrush, kBitmap, kFont, kDC };  // the variant's indices
+constexpr const char* kKindNames[] = {"nothing", "pen", "brush", "bitmap", "font", "context"};
+
+struct Slot {
+    Body body;
+    bool stock = false;
+    int selected = 0;  // contexts that hold it
+};
+
+constexpr int kStockCount = 14;            // ids 0 to 13; the gaps stay free
+constexpr std::size_t kQuarantine = 4096;  // freed handles wait this long before reuse
+
+struct Table {
+    std::vector<Slot> slots{1};  // handle 0 is null
+    std::deque<HANDLE> freed;
+    HGDIOBJ stock[kStockCount] = {};
+    HBITMAP stockBitmap = 0;  // what a fresh memory context holds
+    int liveObjects = 0;
+    int liveContexts = 0;
+    Diagnostics diagnostics;
+    CallRecorder* recorder = nullptr;
+
+    Table();
+    HANDLE Add(Body body, bool isStock);
+    void Free(HANDLE h);
+};
+
+Table& T() {
+    thread_local Table table;
+    return table;
+}
+
+HANDLE Table::Add(Body body, bool isStock) {
+    HANDLE h = 0;
+    if (freed.size() > kQuarantine || (slots.size() > 0xFFFF && !freed.empty())) {
+        h = freed.front();
+        freed.pop_front();
+    } else if (slots.size() <= 0xFFFF) {
+        h = HANDLE(slots.size());
+        slots.emplace_back();
+    } else {
+        return 0;  // the table is full: creation fails with a null handle
+    }
+    const std::size_t kind = body.index();
+    slots[h] = Slot{std::move(body), isStock, 0};
+    if (!isStock) {
+        if (kind == kDC)
+            ++liveContexts;
+        else
+            ++liveObjects;
+    }
+    return h;
+}
+
+void Table::Free(HANDLE h) {
+    if (slots[h].body.index() == kDC)
+        --liveContexts;
+    else
+        --liveObjects;
+    slots[h] = Slot{};
+    freed.push_back(h);
+}
+
+Table::Table() {
+    auto pen = [&](bool null, COLORREF c) { return Add(PenObj{null, c}, true); };
+    auto brush = [&](bool null, COLORREF c) { return Add(BrushObj{null, c, nullptr}, true); };
+    stock[WHITE_BRUSH] = brush(false, 0xFFFFFF);
+    stock[LTGRAY_BRUSH] = brush(false, 0xC0C0C0);
+    stock[GRAY_BRUSH] = brush(false, 0x808080);
+    stock[DKGRAY_BRUSH] = brush(false, 0x404040);
+    stock[BLACK_BRUSH] = brush(false, 0x000000);
+    stock[NULL_BRUSH] = brush(true, 0);
+    stock[WHITE_PEN] = pen(false, 0xFFFFFF);
+    stock[BLACK_PEN] = pen(false, 0x000000);
+    stock[NULL_PEN] = pen(true, 0);
+    LOGFONT system{};
+    system.lfHeight = 16;
+    system.lfWeight = 700;
+    std::snprintf(system.lfFaceName, LF_FACESIZE, "System");
+    stock[SYSTEM_FONT] = Add(FontObj{system}, true);
+    stockBitmap = Add(BitmapObj{std::make_unique<Surface>(1, 1)}, true);
+}
+
+// [SECTION] Checks and call log -----------------------------------------------------------------
+
+void Report(Misuse kind, const char* op, HANDLE h, const char* what) {
+    static constexpr const char* kNames[] = {"stale handle", "wrong kind", "delete stock",
+                                             "delete selected", "bitmap into window context"};
+    Diagnostics& d = T().diagnostics;
+    ++d.misuses;
+    char line[160];
+    std::snprintf(line, sizeof line, "%s(%u): %s: %s", op, unsigned(h), kNames[int(kind)], what);
+    d.misuseLog.emplace_back(line);
+}
+
+// The slot of a live handle, or null (counted as misuse unless the handle is null).
+Slot* Lookup(HANDLE h, const char* op) {
+    Table& t = T();
+    if (h == 0) return nullptr;
+    if (h >= t.slots.size() || t.slots[h].body.index() == kFree) {
+        Report(Misuse::StaleHandle, op, h, "no such object");
+        return nullptr;
+    }
+    return &t.slots[h];
+}
+
+template <class Obj>
+Obj* LookupAs(HANDLE h, const char* op) {
+    Slot* s = Lookup(h, op);
+    if (!s) return nullptr;
+    Obj* obj = std::get_if<Obj>(&s->body);
+    if (!obj) Report(Misuse::WrongKind, op, h, kKindNames[s->body.index()]);
+    return obj;
+}
+
+std::int32_t Log(const char* op, std::initializer_list<std::int32_t> args, std::int32_t result) {
+    if (T().recorder) RecordCall(Call{op, args, result});
+    return result;
+}
+
+}  // namespace
+
+const Diagnostics& GetDiagnostics() {
+    return T().diagnostics;
+}
+void ResetDiagnostics() {
+    T().diagnostics = Diagnostics{};
+}
+int LiveObjectCount() {
+    return T().liveObjects;
+}
+int LiveContextCount() {
+    return T().liveContexts;
+}
+
+std::string ToString(const Call& call) {
+    std::string s = call.op + "(";
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        if (i) s += ", ";
+        s += std::to_string(call.args[i]);
+    }
+    return s + ") = " + std::to_string(call.result);
+}
+
+CallRecorder::CallRecorder() : outer_(T().recorder) {
+    T().recorder = this;
+}
+CallRecorder::~CallRecorder() {
+    T().recorder = outer_;
+}
+std::vector<Call> CallRecorder::CallsNamed(std::string_view op) const {
+    std::vector<Call> out;
+    for (const Call& c : calls_)
+        if (c.op == op) out.push_back(c);
+    return out;
+}
+void RecordCall(Call call) {
+    if (CallRecorder* r = T().recorder) r->calls_.push_back(std::move(call));
+}
+bool Recording() {
+    return T().recorder != nullptr;
+}
+
+// [SECTION] Objects -----------------------------------------------------------------------------
+
+HGDIOBJ GetStockObject(int id) {
+    const HGDIOBJ h = (id >= 0 && id < kStockCount) ? T().stock[id] : 0;
+    return HGDIOBJ(Log("GetStockObject", {id}, h));
+}
+
+HPEN CreatePen(int style, int width, COLORREF colour) {
+    const bool null = style == PS_NULL;
+    const HPEN h = T().Add(PenObj{null, colour & 0xFFFFFF}, false);
+    return HPEN(Log("CreatePen", {style, width, std::int32_t(colour)}, h));
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+    const HBRUSH h = T().Add(BrushObj{false, colour & 0xFFFFFF, nullptr}, false);
+    return HBRUSH(Log("CreateSolidBrush", {std::int32_t(colour)}, h));
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
+    HBRUSH h = 0;
+    if (lb && lb->lbStyle == BS_SOLID) {
+        h = T().Add(BrushObj{false, lb->lbColor & 0xFFFFFF, nullptr}, false);
+    } else if (lb && lb->lbStyle == BS_NULL) {
+        h = T().Add(BrushObj{true, 0, nullptr}, false);
+    } else if (lb && lb->lbStyle == BS_PATTERN) {
+        if (BitmapObj* bmp = LookupAs<BitmapObj>(HANDLE(lb->lbHatch), "CreateBrushIndirect")) {
+            Surface& s = *bmp->pixels;
+            auto pattern = std::make_shared<Pattern8>();
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    (*pattern)[y * 8 + x] =
+                        PixelFromColor(s.PixelAt(x % s.Width(), y % s.Height()));
+            h = T().Add(BrushObj{false, 0, std::move(pattern)}, false);
+        }
+    }
+    return HBRUSH(Log(
+        "CreateBrushIndirect",
+        {lb ? lb->lbStyle : -1, lb ? std::int32_t(lb->lbColor) : 0, lb ? HANDLE(lb->lbHatch) : 0},
+        h));
+}
+
+HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels) {
+    if (w < 1 || h < 1 || w > 32767 || h > 32767 || pixels.size() != std::size_t(w) * h) return 0;
+    auto surface = std::make_unique<Surface>(w, h);
+    std::uint32_t* out = surface->Data();
+    for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = PixelFromColor(pixels[i]);
+    return T().Add(BitmapObj{std::move(surface)}, false);
+}
+
+HFONT CreateFontIndirect(const LOGFONT* lf) {
+    const HFONT h = lf ? T().Add(FontObj{*lf}, false) : 0;
+    return HFONT(Log("CreateFontIndirect", {lf ? lf->lfHeight : 0, lf ? lf->lfWeight : 0}, h));
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+    Table& t = T();
+    HGDIOBJ old = 0;
+    DCObj* dc = LookupAs<DCObj>(hdc, "SelectObject");
+    Slot* slot = dc ? Lookup(object, "SelectObject") : nullptr;
+    if (dc && slot) {
+        HANDLE* held = nullptr;
+        switch (slot->body.index()) {
+            case kPen:
+                held = &dc->pen;
+                break;
+            case kBrush:
+                held = &dc->brush;
+                break;
+            case kFont:
+                held = &dc->font;
+                break;
+            case kBitmap:
+                if (!dc->memory) {
+                    Report(Misuse::BitmapIntoWindow, "SelectObject", object, "window context");
+                } else if (slot->selected == 0 || dc->bitmap == object) {
+                    held = &dc->bitmap;
+                    dc->surface = std::get<BitmapObj>(slot->body).pixels.get();
+                }
+                break;
+            default:
+                Report(Misuse::WrongKind, "SelectObject", object, "not selectable");
+        }
+        if (held) {
+            old = *held;
+            if (old) t.slots[old].selected--;
+            *held = object;
+            slot->selected++;
+        }
+    }
+    return HGDIOBJ(Log("SelectObject", {hdc, object}, old));
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    BOOL ok = FALSE;
+    if (Slot* s = Lookup(object, "DeleteObject")) {
+        if (s->body.index() == kDC)
+            Report(Misuse::WrongKind, "DeleteObject", object, "a context; use DeleteDC");
+        else if (s->stock)
+            Report(Misuse::DeleteStock, "DeleteObject", object, kKindNames[s->body.index()]);
+        else if (s->selected > 0)
+            Report(Misuse::DeleteSelected, "DeleteObject", object, kKindNames[s->body.index()]);
+        else
+            T().Free(object), ok = TRUE;
+    }
+    return BOOL(Log("DeleteObject", {object}, ok));
+}
+
+// [SECTION] Contexts ----------------------------------------------------------------------------
+
+namespace {
+HDC NewContext(Surface* surface, bool memory) {
+    Table& t = T();
+    DCObj dc;
+    dc.surface = surface;
+    dc.memory = memory;
+    dc.pen = t.stock[BLACK_PEN];
+    dc.brush = t.stock[WHITE_BRUSH];
+    dc.font = t.stock[SYSTEM_FONT];
+    if (memory) dc.bitmap = t.stockBitmap;
+    const HDC h = t.Add(std::move(dc), false);
+    if (!h) return 0;
+    DCObj& made = std::get<DCObj>(t.slots[h].body);
+    for (HANDLE held : {made.pen, made.brush, made.font, made.bitmap})
+        if (held) t.slots[held].selected++;
+    return h;
+}
+
+bool DestroyContext(HDC hdc, const char* op) {
+    DCObj* dc = LookupAs<DCObj>(hdc, op);
+    if (!dc) return false;
+    Table& t = T();
+    for (HANDLE held : {dc->pen, dc->brush, dc->font, dc->bitmap})
+        if (held) t.slots[held].selected--;
+    t.Free(hdc);
+    return true;
+}
+}  // namespace
+
+HDC CreateSurfaceContext(Surface& surface) {
+    return NewContext(&surface, false);
+}
+void ReleaseSurfaceContext(HDC hdc) {
+    DestroyContext(hdc, "ReleaseDC");
+}
+
+HDC CreateCompatibleDC(HDC hdc) {
+    if (hdc) LookupAs<DCObj>(hdc, "CreateCompatibleDC");
+    const HDC h =
+        NewContext(std::get<BitmapObj>(T().slots[T().stockBitmap].body).pixels.get(), true);
+    return HDC(Log("CreateCompatibleDC", {hdc}, h));
+}
+
+BOOL DeleteDC(HDC hdc) {
+    DCObj* dc = LookupAs<DCObj>(hdc, "DeleteDC");
+    const bool ok = dc && dc->memory && DestroyContext(hdc, "DeleteDC");
+    return BOOL(Log("DeleteDC", {hdc}, ok));
+}
+
+bool GetContextView(HDC hdc, ContextView& view) {
+    DCObj* dc = LookupAs<DCObj>(hdc, "context");
+    if (!dc || !dc->surface) return false;
+    const FontObj* font = dc->font ? std::get_if<FontObj>(&T().slots[dc->font].body) : nullptr;
+    view = ContextView{dc->surface, font ? &font->lf : nullptr, dc->textColor, dc->bkColor,
+                       dc->opaque};
+    return true;
+}
+
+// [SECTION] Drawing -----------------------------------------------------------------------------
+
+namespace {
+struct Tools {
+    DCObj* dc = nullptr;
+    const PenObj* pen = nullptr;      // null: the null pen
+    const BrushObj* brush = nullptr;  // null: the null brush
+};
+Tools ToolsOf(HDC hdc, const char* op) {
+    Tools tools;
+    tools.dc = LookupAs<DCObj>(hdc, op);
+    if (!tools.dc || !tools.dc->surface) return Tools{};
+    const Table& t = T();
+    const PenObj* pen = std::get_if<PenObj>(&t.slots[tools.dc->pen].body);
+    const BrushObj* brush = std::get_if<BrushObj>(&t.slots[tools.dc->brush].body);
+    tools.pen = pen && !pen->null ? pen : nullptr;
+    tools.brush = brush && !brush->null ? brush : nullptr;
+    return tools;
+}
+Paint PaintOf(const BrushObj& b) {
+    Paint p = Paint::Solid(PixelFromColor(b.colour));
+    p.pattern = b.pattern;  // anchored at the context's origin, which is the surface's
+    return p;
+}
+}  // namespace
+
+BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
+               std::int16_t bottom) {
+    Tools tools = ToolsOf(hdc, "Rectangle");
+    if (tools.dc) {
+        Surface& s = *tools.dc->surface;
+        const std::int32_t l = std::min(left, right), r = std::max(left, right);
+        const std::int32_t t = std::min(top, bottom), b = std::max(top, bottom);
+        if (tools.pen) {
+            const Paint pen = Paint::Solid(PixelFromColor(tools.pen->colour));
+            if (tools.brush) s.FillBox(l + 1, t + 1, r - 1, b - 1, PaintOf(*tools.brush));
+            if (r > l && b > t) {
+                s.FillBox(l, t, r, t + 1, pen);
+                if (b - 1 > t) s.FillBox(l, b - 1, r, b, pen);
+                s.FillBox(l, t + 1, l + 1, b - 1, pen);
+                if (r - 1 > l) s.FillBox(r - 1, t + 1, r, b - 1, pen);
+            }
+        } else if (tools.brush) {
+            s.FillBox(l, t, r - 1, b - 1, PaintOf(*tools.brush));
+        }
+    }
+    return BOOL(Log("Rectangle", {hdc, left, top, right, bottom}, tools.dc != nullptr));
+}
+
+BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
+             std::int16_t bottom) {
+    Tools tools = ToolsOf(hdc, "Ellipse");
+    if (tools.dc) {
+        Surface& s = *tools.dc->surface;
+        std::int32_t l = std::min(left, right), r = std::max(left, right);
+        std::int32_t t = std::min(top, bottom), b = std::max(top, bottom);
+        const Paint fill = tools.brush ? PaintOf(*tools.brush) : Paint{};
+        if (tools.pen) {
+            const Paint pen = Paint::Solid(PixelFromColor(tools.pen->colour));
+            s.FillEllipse(l, t, r, b, &pen, tools.brush ? &fill : nullptr);
+        } else if (tools.brush) {
+            s.FillEllipse(l, t, r - 1, b - 1, &fill, &fill);
+        }
+    }
+    return BOOL(Log("Ellipse", {hdc, left, top, right, bottom}, tools.dc != nullptr));
+}
+
+DWORD MoveTo(HDC hdc, std::int16_t x, std::int16_t y) {
+    DWORD previous = 0;
+    if (DCObj* dc = LookupAs<DCObj>(hdc, "MoveTo")) {
+        previous = DWORD(WORD(dc->x)) | (DWORD(WORD(dc->y)) << 16);
+        dc->x = x;
+        dc->y = y;
+    }
+    Log("MoveTo", {hdc, x, y}, std::int32_t(previous));
+    return previous;
+}
+
+BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y) {
+    Tools tools = ToolsOf(hdc, "LineTo");
+    if (tools.dc) {
+        if (tools.pen)
+            tools.dc->surface->Line(tools.dc->x, tools.dc->y, x, y,
+                                    PixelFromColor(tools.pen->colour));
+        tools.dc->x = x;
+        tools.dc->y = y;
+    }
+    return BOOL(Log("LineTo", {hdc, x, y}, tools.dc != nullptr));
+}
+
+BOOL BitBlt(HDC dst, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HDC src,
+            std::int16_t xs, std::int16_t ys, DWORD rop) {
+    DCObj* to = LookupAs<DCObj>(dst, "BitBlt");
+    DCObj* from = LookupAs<DCObj>(src, "BitBlt");
+    const bool ok = to && from && to->surface && from->surface && rop == SRCCOPY;
+    if (ok) to->surface->Blit(x, y, w, h, *from->surface, xs, ys);
+    return BOOL(Log("BitBlt", {dst, x, y, w, h, src, xs, ys, std::int32_t(rop)}, ok));
+}
+
+}  // namespace platform

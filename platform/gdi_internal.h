@@ -1,0 +1,18 @@
+// What the drawing layer's own parts (text) need to see of a context. Not for patterns.
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/surface.h"
+
+namespace platform {
+
+struct ContextView {
+    Surface* surface;
+    const LOGFONT* font;  // the selected font's description
+    COLORREF textColor, bkColor;
+    bool opaque;  // the background mode: cells are filled with bkColor
+};
+// False (and counted as misuse when the handle is stale) for anything but a live context.
+bool GetContextView(HDC hdc, ContextView& view);
+
+}  // namespace platform

@@ -1,0 +1,259 @@
+// The rasteriser behind the drawing layer.
+//
+// [SECTION] Recorded commands
+// [SECTION] Recording
+// [SECTION] Rasterising a band
+#include "platform/surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace platform {
+
+// [SECTION] Recorded commands --------------------------------------------------------------------
+
+struct Surface::Command {
+    enum class Kind : std::uint8_t { Box, Ellipse, Line, Blit };
+    Kind kind = Kind::Box;
+    // Clipped bounds, half-open; every kind paints inside them only.
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Paint paint;   // box; line (pixel only); ellipse rim
+    Paint inside;  // ellipse inside
+    bool hasRim = false, hasInside = false;
+    // Ellipse: its unclipped box. Line: its end points.
+    std::int32_t ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
+    // Blit: the copied pixels, (x1 - x0) wide.
+    std::shared_ptr<const std::vector<std::uint32_t>> pixels;
+
+    static Command Make(Kind kind, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                        std::int32_t y1) {
+        Command c;
+        c.kind = kind, c.x0 = x0, c.y0 = y0, c.x1 = x1, c.y1 = y1;
+        return c;
+    }
+};
+
+Surface::Surface(int width, int height, COLORREF fill)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      pixels_(std::size_t(width_) * std::size_t(height_), PixelFromColor(fill)) {}
+
+Surface::~Surface() = default;
+
+std::span<const std::uint32_t> Surface::Pixels() {
+    Flush();
+    return pixels_;
+}
+
+COLORREF Surface::PixelAt(int x, int y) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    Flush();
+    return ColorFromPixel(pixels_[std::size_t(y) * width_ + x]);
+}
+
+// [SECTION] Recording ---------------------------------------------------------------------------
+
+namespace {
+// Clips a half-open box to the surface; false when nothing is left.
+bool Clip(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1, int w, int h) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, w);
+    y1 = std::min(y1, h);
+    return x0 < x1 && y0 < y1;
+}
+}  // namespace
+
+void Surface::FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                      const Paint& paint) {
+    if (!Clip(x0, y0, x1, y1, width_, height_)) return;
+    Command c = Command::Make(Command::Kind::Box, x0, y0, x1, y1);
+    c.paint = paint;
+    pending_.push_back(std::move(c));
+}
+
+void Surface::FillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                          const Paint* rim, const Paint* inside) {
+    if ((!rim && !inside) || x1 <= x0 || y1 <= y0) return;
+    Command c = Command::Make(Command::Kind::Ellipse, x0, y0, x1, y1);
+    c.ax0 = x0, c.ay0 = y0, c.ax1 = x1, c.ay1 = y1;
+    if (!Clip(c.x0, c.y0, c.x1, c.y1, width_, height_)) return;
+    if (rim) c.paint = *rim, c.hasRim = true;
+    if (inside) c.inside = *inside, c.hasInside = true;
+    pending_.push_back(std::move(c));
+}
+
+void Surface::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                   std::uint32_t pixel) {
+    // Lines along a row or a column are boxes; the end point is left out.
+    if (y0 == y1) {
+        if (x1 > x0) FillBox(x0, y0, x1, y0 + 1, Paint::Solid(pixel));
+        if (x1 < x0) FillBox(x1 + 1, y0, x0 + 1, y0 + 1, Paint::Solid(pixel));
+        return;
+    }
+    if (x0 == x1) {
+        if (y1 > y0) FillBox(x0, y0, x0 + 1, y1, Paint::Solid(pixel));
+        if (y1 < y0) FillBox(x0, y1 + 1, x0 + 1, y0 + 1, Paint::Solid(pixel));
+        return;
+    }
+    Command c = Command::Make(Command::Kind::Line, std::min(x0, x1), std::min(y0, y1),
+                              std::max(x0, x1) + 1, std::max(y0, y1) + 1);
+    c.paint = Paint::Solid(pixel);
+    c.ax0 = x0, c.ay0 = y0, c.ax1 = x1, c.ay1 = y1;
+    if (!Clip(c.x0, c.y0, c.x1, c.y1, width_, height_)) return;
+    pending_.push_back(std::move(c));
+}
+
+void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
+                   std::int32_t sx, std::int32_t sy) {
+    if (w <= 0 || h <= 0) return;
+    // Clip against the source, then against this surface, moving both corners together.
+    std::int32_t dx0 = x, dy0 = y, dx1 = x + w, dy1 = y + h;
+    const std::int32_t offX = sx - x, offY = sy - y;
+    dx0 = std::max(dx0, -offX);
+    dy0 = std::max(dy0, -offY);
+    dx1 = std::min(dx1, src.width_ - offX);
+    dy1 = std::min(dy1, src.height_ - offY);
+    if (!Clip(dx0, dy0, dx1, dy1, width_, height_)) return;
+    src.Flush();
+    auto copy = std::make_shared<std::vector<std::uint32_t>>();
+    copy->reserve(std::size_t(dx1 - dx0) * std::size_t(dy1 - dy0));
+    for (std::int32_t row = dy0; row < dy1; ++row) {
+        const std::uint32_t* from =
+            src.pixels_.data() + std::size_t(row + offY) * src.width_ + (dx0 + offX);
+        copy->insert(copy->end(), from, from + (dx1 - dx0));
+    }
+    Command c = Command::Make(Command::Kind::Blit, dx0, dy0, dx1, dy1);
+    c.pixels = std::move(copy);
+    pending_.push_back(std::move(c));
+}
+
+// [SECTION] Rasterising a band ------------------------------------------------------------------
+
+namespace {
+
+void FillSpan(std::uint32_t* row, std::int32_t y, std::int32_t x0, std::int32_t x1,
+              const Paint& paint) {
+    if (x0 >= x1) return;
+    if (!paint.pattern) {
+        std::fill(row + x0, row + x1, paint.pixel);
+        return;
+    }
+    const std::uint32_t* prow = paint.pattern->data() + ((y - paint.originY) & 7) * 8;
+    // The row's pattern, turned so that index 0 falls on x0.
+    std::uint32_t turned[8];
+    for (int i = 0; i < 8; ++i) turned[i] = prow[(x0 - paint.originX + i) & 7];
+    std::uint32_t* p = row + x0;
+    const std::int32_t n = x1 - x0;
+    for (std::int32_t i = 0; i < n; ++i) p[i] = turned[i & 7];
+}
+
+// The pixels of row y inside the ellipse inscribed in [l, r) x [t, b), as a half-open span in
+// unclipped coordinates: those whose centre lies inside it. Empty when lo >= hi.
+struct Span {
+    std::int64_t lo, hi;
+};
+Span EllipseRow(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, std::int64_t y) {
+    if (y < t || y >= b) return {0, 0};
+    const std::int64_t wd = r - l, hd = b - t;
+    // (2x + 1 - (l + r))^2 hd^2 + (2y + 1 - (t + b))^2 wd^2 <= wd^2 hd^2
+    const std::int64_t e = 2 * y + 1 - (t + b);
+    const __int128 hd2 = __int128(hd) * hd;
+    const __int128 rem = __int128(wd) * wd * (hd2 - __int128(e) * e);
+    if (rem < 0) return {0, 0};
+    auto fits = [&](std::int64_t d) { return __int128(d) * d * hd2 <= rem; };
+    std::int64_t d = std::int64_t(std::sqrt(double(rem) / double(hd2)));
+    while (d > 0 && !fits(d)) --d;
+    while (fits(d + 1)) ++d;
+    // |2x + 1 - (l + r)| <= d
+    const std::int64_t c = l + r - 1;
+    auto floorDiv2 = [](std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };
+    const std::int64_t lo = -floorDiv2(-(c - d));  // ceil((c - d) / 2)
+    const std::int64_t hi = floorDiv2(c + d) + 1;
+    return {lo, hi};
+}
+
+}  // namespace
+
+void Surface::Rasterise(int by0, int by1) {
+    for (const Command& c : pending_) {
+        if (c.y1 <= by0 || c.y0 >= by1) continue;
+        const std::int32_t ry0 = std::max(c.y0, by0), ry1 = std::min(c.y1, by1);
+        switch (c.kind) {
+            case Command::Kind::Box:
+                for (std::int32_t y = ry0; y < ry1; ++y)
+                    FillSpan(pixels_.data() + std::size_t(y) * width_, y, c.x0, c.x1, c.paint);
+                break;
+            case Command::Kind::Ellipse:
+                for (std::int32_t y = ry0; y < ry1; ++y) {
+                    std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
+                    const Span s = EllipseRow(c.ax0, c.ay0, c.ax1, c.ay1, y);
+                    if (s.lo >= s.hi) continue;
+                    // The inside: pixels whose four neighbours are in the ellipse too.
+                    const Span up = EllipseRow(c.ax0, c.ay0, c.ax1, c.ay1, y - 1);
+                    const Span down = EllipseRow(c.ax0, c.ay0, c.ax1, c.ay1, y + 1);
+                    std::int64_t ilo = std::max({s.lo + 1, up.lo, down.lo});
+                    std::int64_t ihi = std::min({s.hi - 1, up.hi, down.hi});
+                    if (ilo >= ihi) ilo = ihi = s.hi;
+                    if (!c.hasRim) {
+                        ilo = s.lo;
+                        ihi = s.hi;
+                    }
+                    auto clamp = [&](std::int64_t v) {
+                        return std::int32_t(std::clamp<std::int64_t>(v, c.x0, c.x1));
+                    };
+                    if (c.hasRim) {
+                        FillSpan(row, y, clamp(s.lo), clamp(ilo), c.paint);
+                        FillSpan(row, y, clamp(ihi), clamp(s.hi), c.paint);
+                    }
+                    if (c.hasInside) FillSpan(row, y, clamp(ilo), clamp(ihi), c.inside);
+                }
+                break;
+            case Command::Kind::Line: {
+                // Bresenham from the first point, the last point left out.
+                std::int32_t x = c.ax0, y = c.ay0;
+                const std::int32_t dx = std::abs(c.ax1 - c.ax0), dy = -std::abs(c.ay1 - c.ay0);
+                const std::int32_t stepX = c.ax0 < c.ax1 ? 1 : -1, stepY = c.ay0 < c.ay1 ? 1 : -1;
+                std::int32_t err = dx + dy;
+                while (x != c.ax1 || y != c.ay1) {
+                    if (y >= ry0 && y < ry1 && x >= c.x0 && x < c.x1)
+                        pixels_[std::size_t(y) * width_ + x] = c.paint.pixel;
+                    const std::int32_t e2 = 2 * err;
+                    if (e2 >= dy) err += dy, x += stepX;
+                    if (e2 <= dx) err += dx, y += stepY;
+                }
+                break;
+            }
+            case Command::Kind::Blit: {
+                const std::int32_t w = c.x1 - c.x0;
+                for (std::int32_t y = ry0; y < ry1; ++y)
+                    std::copy_n(c.pixels->data() + std::size_t(y - c.y0) * w, w,
+                                pixels_.data() + std::size_t(y) * width_ + c.x0);
+                break;
+            }
+        }
+    }
+}
+
+void Surface::Flush() {
+    if (pending_.empty()) return;
+    // Bands of about 256 KiB stay in cache while every command crossing them is written.
+    const int bandRows = std::clamp(65536 / width_, 1, height_);
+    const int bands = (height_ + bandRows - 1) / bandRows;
+    auto run = [&](int first, int step) {
+        for (int band = first; band < bands; band += step)
+            Rasterise(band * bandRows, std::min(height_, (band + 1) * bandRows));
+    };
+    const int threads = std::min(threads_, bands);
+    if (threads <= 1) {
+        run(0, 1);
+    } else {
+        std::vector<std::jthread> workers;
+        for (int i = 1; i < threads; ++i) workers.emplace_back(run, i, threads);
+        run(0, threads);
+    }
+    pending_.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+// The renderer's spine: screen size, desktop wipe, the drawing-tool set, dispatch, release.
+#include <array>
+
+#include "platform/desktop.h"
+#include "platform/resources.h"
+#include "render/canvas.h"
+#include "render/render.h"
+
+namespace render {
+
+using namespace platform;
+
+namespace {
+
+struct Entry {
+    PatternInfo info;
+    Branch draw;
+};
+
+// The dispatch, in id order.
+constexpr std::array<Entry, 18> kDispatch{{
+    {{101, "Grid", "grid"}, DrawGrid},
+    {{102, "Gamma", "gamma"}, DrawGamma},
+    {{103, "Gray Shades", "gray-shades"}, DrawGrayShades},
+    {{104, "White", "white"}, DrawSolidField},
+    {{105, "Checker @fmax", "checker-fmax"}, DrawChecker},
+    {{107, "Karolux", "karolux"}, DrawTestCard},
+    {{109, "Checker @fmax/2", "checker-fmax-2"}, DrawChecker},
+    {{110, "Black 0", "black-0"}, DrawSolidField},
+    {{111, "Gray  0.25", "gray-0-25"}, DrawSolidField},
+    {{112, "Gray  0.50", "gray-0-50"}, DrawSolidField},
+    {{113, "Gray  0.75", "gray-0-75"}, DrawSolidField},
+    {{114, "RED", "red"}, DrawSolidField},
+    {{115, "GREEN", "green"}, DrawSolidField},
+    {{116, "BLUE", "blue"}, DrawSolidField},
+    {{117, "Horiz", "horiz"}, DrawLineRaster},
+    {{118, "Vert", "vert"}, DrawLineRaster},
+    {{119, "White bands", "white-bands"}, DrawWhiteBands},
+    {{120, "Both", "both"}, DrawLineRaster},
+}};
+
+constexpr std::array<PatternInfo, kDispatch.size()> kPatterns = [] {
+    std::array<PatternInfo, kDispatch.size()> out{};
+    for (std::size_t i = 0; i < kDispatch.size(); ++i) out[i] = kDispatch[i].info;
+    return out;
+}();
+
+}  // namespace
+
+std::span<const PatternInfo> Patterns() {
+    return kPatterns;
+}
+
+const PatternInfo* FindPattern(std::uint16_t id) {
+    for (const PatternInfo& p : kPatterns)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+void Paint(HDC hdc, std::uint16_t testId, HINSTANCE instance) {
+    // 1. The screen size.
+    const HWND hwnd = GetDesktopWindow();
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    const std::uint16_t W = std::uint16_t(r.right), H = std::uint16_t(r.bottom);
+    // The grid cell rule has no answer for these; a real screen never has them.
+    if (W == 0 || H == 0 || W > 32767 || H > 32767) return;
+
+    // 2. The desktop wipe, with a fresh context's black pen and white brush.
+    const HDC dc = GetDC(hwnd);
+    Rectangle(dc, 0, 0, std::int16_t(W), std::int16_t(H));
+    ReleaseDC(hwnd, dc);
+
+    // 3. to 6. The drawing-tool set.
+    Tools t{};
+    t.BBLK = CreateSolidBrush(0x000000);
+    t.BYEL = CreateSolidBrush(0x00FFFF);
+    t.BRED = CreateSolidBrush(0x0000FF);
+    t.BNUL = GetStockObject(NULL_BRUSH);
+    t.BDKG = GetStockObject(DKGRAY_BRUSH);
+    t.BLTG = GetStockObject(LTGRAY_BRUSH);
+    t.BWHT = GetStockObject(WHITE_BRUSH);
+    const HGDIOBJ oldB = SelectObject(hdc, t.BBLK);
+    t.PWHT = GetStockObject(WHITE_PEN);
+    t.PBLK = GetStockObject(BLACK_PEN);
+    t.PNUL = GetStockObject(NULL_PEN);
+    t.PLTG = CreatePen(PS_SOLID, 1, 0xC0C0C0);
+    t.PDKG = CreatePen(PS_SOLID, 1, 0x404040);
+    t.PGRY = CreatePen(PS_SOLID, 1, 0x808080);
+    t.PYEL = CreatePen(PS_SOLID, 1, 0x00FFFF);
+    t.PRED = CreatePen(PS_SOLID, 1, 0x0000FF);
+    const HGDIOBJ oldP = SelectObject(hdc, t.PWHT);
+
+    // 7. Dispatch; an id no pattern has draws nothing.
+    for (const Entry& e : kDispatch)
+        if (e.info.id == testId) e.draw(Canvas{hdc, W, H, t, instance, testId});
+
+    // 8. Release.
+    SelectObject(hdc, oldB);
+    SelectObject(hdc, oldP);
+    for (HGDIOBJ created : {t.BBLK, t.BYEL, t.BRED, t.PLTG, t.PYEL, t.PRED, t.PDKG, t.PGRY})
+        DeleteObject(created);
+}
+
+PatternBrush MakePatternBrush(const Canvas& c, const char* bitmapName) {
+    PatternBrush brush{};
+    brush.hbmp = LoadBitmap(c.hInstance, bitmapName);
+    LOGBRUSH lb{};
+    lb.lbStyle = BS_PATTERN;
+    lb.lbHatch = std::int16_t(brush.hbmp);
+    brush.hb = CreateBrushIndirect(&lb);
+    return brush;
+}
+
+void ReleasePatternBrush(const Canvas& c, const PatternBrush& brush) {
+    SelectObject(c.hdc, c.t.BBLK);
+    DeleteObject(brush.hbmp);
+    DeleteObject(brush.hb);
+}
+
+}  // namespace render

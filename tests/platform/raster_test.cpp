@@ -1,0 +1,376 @@
+// The raster rules of the drawing layer, checked pixel by pixel against the rules themselves.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/desktop.h"
+#include "platform/gdi.h"
+#include "platform/surface.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr COLORREF kBack = 0x123456;  // never a colour the tests draw with
+
+struct Board : ::testing::Test {
+    Surface surface{24, 20, kBack};
+    SurfaceDC dc{surface};
+    HDC hdc() const { return dc.get(); }
+
+    void SetUp() override { ResetDiagnostics(); }
+    void TearDown() override { EXPECT_EQ(GetDiagnostics().misuses, 0) << Log(); }
+    static std::string Log() {
+        std::string s;
+        for (const auto& line : GetDiagnostics().misuseLog) s += line + "\n";
+        return s;
+    }
+    // Every pixel against an expectation function.
+    template <class F>
+    void ExpectPixels(F expected) {
+        for (int y = 0; y < surface.Height(); ++y)
+            for (int x = 0; x < surface.Width(); ++x)
+                ASSERT_EQ(surface.PixelAt(x, y), expected(x, y)) << "at (" << x << ", " << y << ")";
+    }
+};
+
+bool In(int v, int lo, int hi) {
+    return v >= lo && v < hi;
+}
+
+struct Corners {
+    std::int16_t x1, y1, x2, y2;
+};
+class RectangleCorners : public Board, public ::testing::WithParamInterface<Corners> {};
+
+TEST_P(RectangleCorners, PenOutlinesAndBrushFillsTheOrderedBox) {
+    const Corners c = GetParam();
+    const HBRUSH red = CreateSolidBrush(0x0000FF);
+    const HPEN green = CreatePen(PS_SOLID, 1, 0x00FF00);
+    SelectObject(hdc(), red);
+    SelectObject(hdc(), green);
+    Rectangle(hdc(), c.x1, c.y1, c.x2, c.y2);
+    // Ordered: 3 <= x < 11, 4 <= y < 9.
+    ExpectPixels([](int x, int y) -> COLORREF {
+        if (!In(x, 3, 11) || !In(y, 4, 9)) return kBack;
+        if (x == 3 || x == 10 || y == 4 || y == 8) return 0x00FF00;
+        return 0x0000FF;
+    });
+    SelectObject(hdc(), GetStockObject(BLACK_PEN));
+    SelectObject(hdc(), GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(DeleteObject(red));
+    EXPECT_TRUE(DeleteObject(green));
+}
+INSTANTIATE_TEST_SUITE_P(EitherOrder, RectangleCorners,
+                         ::testing::Values(Corners{3, 4, 11, 9}, Corners{11, 9, 3, 4},
+                                           Corners{3, 9, 11, 4}, Corners{11, 4, 3, 9}));
+
+TEST_F(Board, NullPenFillsOnePixelLessEachWay) {
+    SelectObject(hdc(), GetStockObject(NULL_PEN));
+    SelectObject(hdc(), GetStockObject(DKGRAY_BRUSH));
+    Rectangle(hdc(), 11, 9, 3, 4);
+    ExpectPixels([](int x, int y) { return In(x, 3, 10) && In(y, 4, 8) ? 0x404040 : kBack; });
+}
+
+TEST_F(Board, NullBrushLeavesTheInside) {
+    SelectObject(hdc(), GetStockObject(NULL_BRUSH));
+    SelectObject(hdc(), GetStockObject(WHITE_PEN));
+    Rectangle(hdc(), 3, 4, 11, 9);
+    ExpectPixels([](int x, int y) -> COLORREF {
+        const bool border = In(x, 3, 11) && In(y, 4, 9) && (x == 3 || x == 10 || y == 4 || y == 8);
+        return border ? 0xFFFFFF : kBack;
+    });
+}
+
+TEST_F(Board, NullPenAndBrushAndEmptyBoxesDrawNothing) {
+    SelectObject(hdc(), GetStockObject(NULL_PEN));
+    SelectObject(hdc(), GetStockObject(NULL_BRUSH));
+    Rectangle(hdc(), 0, 0, 24, 20);
+    SelectObject(hdc(), GetStockObject(BLACK_PEN));
+    SelectObject(hdc(), GetStockObject(BLACK_BRUSH));
+    Rectangle(hdc(), 5, 5, 5, 9);  // no width
+    Rectangle(hdc(), 5, 5, 9, 5);  // no height
+    ExpectPixels([](int, int) { return kBack; });
+}
+
+TEST_F(Board, FreshContextHoldsBlackPenAndWhiteBrush) {
+    Rectangle(hdc(), 1, 1, 5, 4);
+    EXPECT_EQ(surface.PixelAt(1, 1), 0x000000u);
+    EXPECT_EQ(surface.PixelAt(2, 2), 0xFFFFFFu);
+    EXPECT_EQ(SelectObject(hdc(), GetStockObject(NULL_PEN)), GetStockObject(BLACK_PEN));
+    EXPECT_EQ(SelectObject(hdc(), GetStockObject(NULL_BRUSH)), GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(SelectObject(hdc(), GetStockObject(WHITE_PEN)), GetStockObject(NULL_PEN));
+}
+
+TEST_F(Board, StockObjectsHaveTheirColours) {
+    struct Stock {
+        int id;
+        COLORREF colour;
+    };
+    SelectObject(hdc(), GetStockObject(NULL_PEN));
+    for (Stock s : {Stock{WHITE_BRUSH, 0xFFFFFF}, Stock{LTGRAY_BRUSH, 0xC0C0C0},
+                    Stock{DKGRAY_BRUSH, 0x404040}}) {
+        SelectObject(hdc(), GetStockObject(s.id));
+        Rectangle(hdc(), 0, 0, 3, 3);
+        EXPECT_EQ(surface.PixelAt(0, 0), s.colour) << "stock " << s.id;
+    }
+    for (Stock s : {Stock{WHITE_PEN, 0xFFFFFF}, Stock{BLACK_PEN, 0x000000}}) {
+        SelectObject(hdc(), GetStockObject(s.id));
+        MoveTo(hdc(), 0, 5);
+        LineTo(hdc(), 3, 5);
+        EXPECT_EQ(surface.PixelAt(0, 5), s.colour) << "stock " << s.id;
+    }
+    EXPECT_EQ(GetStockObject(99), 0);
+}
+
+struct Segment {
+    std::int16_t x0, y0, x1, y1;
+    std::vector<std::pair<int, int>> pixels;  // exactly these, the end point not among them
+};
+class Lines : public Board, public ::testing::WithParamInterface<Segment> {};
+
+TEST_P(Lines, LineToLeavesOutItsEndPoint) {
+    const Segment s = GetParam();
+    SelectObject(hdc(), GetStockObject(WHITE_PEN));
+    MoveTo(hdc(), s.x0, s.y0);
+    LineTo(hdc(), s.x1, s.y1);
+    ExpectPixels([&](int x, int y) {
+        for (auto [px, py] : s.pixels)
+            if (px == x && py == y) return COLORREF{0xFFFFFF};
+        return kBack;
+    });
+    // The current position moved to the end point.
+    EXPECT_EQ(MoveTo(hdc(), 0, 0), DWORD(WORD(s.x1)) | (DWORD(WORD(s.y1)) << 16));
+}
+INSTANTIATE_TEST_SUITE_P(Directions, Lines,
+                         ::testing::Values(Segment{2, 3, 6, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+                                           Segment{6, 3, 2, 3, {{6, 3}, {5, 3}, {4, 3}, {3, 3}}},
+                                           Segment{4, 1, 4, 4, {{4, 1}, {4, 2}, {4, 3}}},
+                                           Segment{4, 4, 4, 1, {{4, 4}, {4, 3}, {4, 2}}},
+                                           Segment{1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}}},
+                                           Segment{5, 5, 5, 5, {}},
+                                           // Clipped at both ends.
+                                           Segment{-30, 2, 100, 2, [] {
+                                                       std::vector<std::pair<int, int>> v;
+                                                       for (int x = 0; x < 24; ++x)
+                                                           v.push_back({x, 2});
+                                                       return v;
+                                                   }()}));
+
+TEST_F(Board, NullPenMovesWithoutDrawing) {
+    SelectObject(hdc(), GetStockObject(NULL_PEN));
+    MoveTo(hdc(), 0, 0);
+    LineTo(hdc(), 10, 0);
+    ExpectPixels([](int, int) { return kBack; });
+    EXPECT_EQ(MoveTo(hdc(), 0, 0), DWORD(10));
+}
+
+TEST_F(Board, ClippingAtEveryEdge) {
+    SelectObject(hdc(), GetStockObject(NULL_PEN));
+    SelectObject(hdc(), GetStockObject(WHITE_BRUSH));
+    Rectangle(hdc(), -32768, -5, 3, 32767);    // left strip: x < 2
+    Rectangle(hdc(), 20, -100, 32767, 32767);  // right strip: x >= 20
+    Rectangle(hdc(), -1, 18, 32767, 30000);    // bottom rows >= 18
+    Rectangle(hdc(), 30, 30, 40, 40);          // wholly outside
+    Rectangle(hdc(), -40, -40, -30, -30);
+    ExpectPixels([](int x, int y) { return x < 2 || x >= 20 || y >= 18 ? 0xFFFFFF : kBack; });
+}
+
+TEST_F(Board, PatternBrushIsAnchoredAtTheOriginWhereverTheBoxLies) {
+    // An 8 x 8 bitmap with a distinct colour a pixel shows every offset.
+    std::vector<COLORREF> cells(64);
+    for (int i = 0; i < 64; ++i) cells[i] = COLORREF(0x010203 * (i + 1));
+    const HBITMAP bmp = CreateBitmapFromPixels(8, 8, cells);
+    LOGBRUSH lb{BS_PATTERN, 0, std::int16_t(bmp)};
+    const HBRUSH brush = CreateBrushIndirect(&lb);
+    ASSERT_NE(brush, 0);
+    EXPECT_TRUE(DeleteObject(bmp));  // the brush keeps its own copy
+    SelectObject(hdc(), brush);
+    SelectObject(hdc(), GetStockObject(NULL_PEN));
+    Rectangle(hdc(), 3, 5, 22, 19);  // fills 3 <= x < 21, 5 <= y < 18
+    Rectangle(hdc(), 0, 0, 3, 2);    // a second box elsewhere follows the same grid
+    ExpectPixels([&](int x, int y) {
+        const bool inside = (In(x, 3, 21) && In(y, 5, 18)) || (In(x, 0, 2) && In(y, 0, 1));
+        return inside ? cells[(y % 8) * 8 + x % 8] : kBack;
+    });
+    SelectObject(hdc(), GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(DeleteObject(brush));
+}
+
+TEST_F(Board, EllipseIsInscribedOutlinedAndFilled) {
+    const HBRUSH red = CreateSolidBrush(0x0000FF);
+    SelectObject(hdc(), red);
+    SelectObject(hdc(), GetStockObject(WHITE_PEN));
+    Ellipse(hdc(), 2, 1, 22, 19);  // 20 x 18, centre between (11, 9) and (12, 10)
+    // The rim touches the middle of each side of the box, the centre is filled, the corners and
+    // everything outside the box are untouched, and the figure is symmetric.
+    EXPECT_EQ(surface.PixelAt(11, 1), 0xFFFFFFu);
+    EXPECT_EQ(surface.PixelAt(12, 18), 0xFFFFFFu);
+    EXPECT_EQ(surface.PixelAt(2, 9), 0xFFFFFFu);
+    EXPECT_EQ(surface.PixelAt(21, 10), 0xFFFFFFu);
+    EXPECT_EQ(surface.PixelAt(11, 9), 0x0000FFu);
+    EXPECT_EQ(surface.PixelAt(3, 9), 0x0000FFu);
+    for (auto [x, y] : {std::pair{2, 1}, {21, 1}, {2, 18}, {21, 18}})
+        EXPECT_EQ(surface.PixelAt(x, y), kBack);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x) {
+            if (!In(x, 2, 22) || !In(y, 1, 19)) {
+                EXPECT_EQ(surface.PixelAt(x, y), kBack);
+            }
+            EXPECT_EQ(surface.PixelAt(x, y), surface.PixelAt(23 - x, y)) << x << "," << y;
+            EXPECT_EQ(surface.PixelAt(x, y), surface.PixelAt(x, 19 - y)) << x << "," << y;
+        }
+    // Every rim pixel is next to the outside; every filled one is not.
+    for (int y = 1; y < 19; ++y)
+        for (int x = 2; x < 22; ++x) {
+            const COLORREF c = surface.PixelAt(x, y);
+            const bool touchesOutside =
+                surface.PixelAt(x - 1, y) == kBack || surface.PixelAt(x + 1, y) == kBack ||
+                surface.PixelAt(x, y - 1) == kBack || surface.PixelAt(x, y + 1) == kBack;
+            if (c == 0x0000FF) {
+                EXPECT_FALSE(touchesOutside) << x << "," << y;
+            } else if (c == 0xFFFFFF) {
+                EXPECT_TRUE(touchesOutside) << x << "," << y;
+            }
+        }
+    SelectObject(hdc(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(red);
+}
+
+TEST_F(Board, BitBltCopiesABitmapPixelForPixelClipped) {
+    std::vector<COLORREF> cells(5 * 3);
+    for (int i = 0; i < 15; ++i) cells[i] = COLORREF(0x100000 + i);
+    const HBITMAP bmp = CreateBitmapFromPixels(5, 3, cells);
+    const HDC mem = CreateCompatibleDC(hdc());
+    const HGDIOBJ old = SelectObject(mem, bmp);
+    EXPECT_NE(old, 0);
+    BitBlt(hdc(), 21, 18, 5, 3, mem, 0, 0, SRCCOPY);  // clipped to 3 x 2
+    BitBlt(hdc(), 1, 1, 10, 10, mem, 1, 1, SRCCOPY);  // clipped by the source to 4 x 2
+    ExpectPixels([&](int x, int y) -> COLORREF {
+        if (In(x, 21, 24) && In(y, 18, 20)) return cells[(y - 18) * 5 + (x - 21)];
+        if (In(x, 1, 5) && In(y, 1, 3)) return cells[y * 5 + x];
+        return kBack;
+    });
+    EXPECT_FALSE(DeleteObject(bmp));  // still selected: rejected
+    EXPECT_EQ(GetDiagnostics().misuses, 1);
+    ResetDiagnostics();
+    SelectObject(mem, old);
+    EXPECT_TRUE(DeleteObject(bmp));
+    EXPECT_TRUE(DeleteDC(mem));
+}
+
+TEST(Objects, MisuseIsRejectedAndCounted) {
+    Surface surface(4, 4);
+    SurfaceDC dc(surface);
+    ResetDiagnostics();
+    const int live = LiveObjectCount();
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0x00FF00);
+    const HBRUSH brush = CreateSolidBrush(0x00FF00);
+    EXPECT_EQ(LiveObjectCount(), live + 2);
+
+    EXPECT_FALSE(DeleteObject(GetStockObject(WHITE_PEN)));  // stock
+    SelectObject(dc.get(), pen);
+    EXPECT_FALSE(DeleteObject(pen));  // selected
+    EXPECT_EQ(SelectObject(dc.get(), GetStockObject(BLACK_PEN)), pen);
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_FALSE(DeleteObject(pen));            // deleted already
+    EXPECT_EQ(SelectObject(dc.get(), pen), 0);  // use after delete
+    EXPECT_EQ(SelectObject(brush, pen), 0);     // a brush is no context
+    EXPECT_FALSE(Rectangle(pen, 0, 0, 2, 2));
+    const HBITMAP bmp = CreateBitmapFromPixels(1, 1, std::vector<COLORREF>{0});
+    EXPECT_EQ(SelectObject(dc.get(), bmp), 0);  // bitmaps go into memory contexts only
+    EXPECT_EQ(GetDiagnostics().misuses, 7);
+    EXPECT_EQ(GetDiagnostics().misuseLog.size(), 7u);
+
+    // A null handle is a failed creation, handed on without harm and not counted.
+    ResetDiagnostics();
+    EXPECT_EQ(SelectObject(dc.get(), 0), 0);
+    EXPECT_FALSE(DeleteObject(0));
+    LOGBRUSH lb{BS_PATTERN, 0, 0};
+    EXPECT_EQ(CreateBrushIndirect(&lb), 0);
+    EXPECT_EQ(GetDiagnostics().misuses, 0);
+
+    EXPECT_TRUE(DeleteObject(brush));
+    EXPECT_TRUE(DeleteObject(bmp));
+    EXPECT_EQ(LiveObjectCount(), live);
+}
+
+TEST(Objects, DeletedHandlesAreNotReusedAtOnce) {
+    // A stale handle must stay stale long enough to be caught.
+    const HPEN first = CreatePen(PS_SOLID, 1, 0);
+    DeleteObject(first);
+    for (int i = 0; i < 1000; ++i) {
+        const HPEN p = CreatePen(PS_SOLID, 1, 0);
+        ASSERT_NE(p, first);
+        DeleteObject(p);
+    }
+}
+
+TEST(Objects, TheCallRecorderKeepsOrderAndArguments) {
+    Surface surface(4, 4);
+    SurfaceDC dc(surface);
+    CallRecorder recorder;
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0x0000FF);
+    SelectObject(dc.get(), pen);
+    Rectangle(dc.get(), 0, 0, -3, 2);
+    SelectObject(dc.get(), GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    std::vector<std::string> ops;
+    for (const Call& c : recorder.Calls()) ops.push_back(c.op);
+    EXPECT_EQ(ops, (std::vector<std::string>{"CreatePen", "SelectObject", "Rectangle",
+                                             "GetStockObject", "SelectObject", "DeleteObject"}));
+    EXPECT_EQ(recorder.Calls()[0], (Call{"CreatePen", {PS_SOLID, 1, 0x0000FF}, pen}));
+    EXPECT_EQ(recorder.Calls()[2].args, (std::vector<std::int32_t>{dc.get(), 0, 0, -3, 2}));
+}
+
+// Banded and threaded rasterising against a plain model of the rectangle rules: a pixel takes the
+// colour of the last rectangle that covers it.
+TEST(Banding, ManyRectanglesMatchAPerPixelModel) {
+    std::mt19937 rng(20261222);
+    for (int threads : {1, 3}) {
+        const int W = 301, H = 517;  // bands of 217 rows: the boxes cross band edges
+        Surface surface(W, H, kBack);
+        surface.SetThreads(threads);
+        SurfaceDC dc(surface);
+        std::vector<COLORREF> model(std::size_t(W) * H, kBack);
+        std::uniform_int_distribution<int> coord(-20, 540), colour(0, 0xFFFFFF);
+        for (int i = 0; i < 300; ++i) {
+            const int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
+            const COLORREF c = COLORREF(colour(rng));
+            const HBRUSH brush = CreateSolidBrush(c);
+            SelectObject(dc.get(), brush);
+            SelectObject(dc.get(), GetStockObject(NULL_PEN));
+            Rectangle(dc.get(), std::int16_t(l), std::int16_t(t), std::int16_t(r), std::int16_t(b));
+            SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
+            DeleteObject(brush);
+            for (int y = std::max(0, std::min(t, b)); y < std::min(H, std::max(t, b) - 1); ++y)
+                for (int x = std::max(0, std::min(l, r)); x < std::min(W, std::max(l, r) - 1); ++x)
+                    model[std::size_t(y) * W + x] = c;
+        }
+        const auto pixels = surface.Pixels();
+        for (std::size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(ColorFromPixel(pixels[i]), model[i])
+                << "threads " << threads << " at (" << i % W << ", " << i / W << ")";
+    }
+}
+
+TEST(Desktop, TheDesktopIsTheScreenAndDrawsOnItsPixels) {
+    Surface screen(37, 11, kBack);
+    DesktopScope scope(screen);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(GetDesktopWindow(), &r));
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 37);
+    EXPECT_EQ(r.bottom, 11);
+    const int contexts = LiveContextCount();
+    const HDC dc = GetDC(GetDesktopWindow());
+    Rectangle(dc, 0, 0, 37, 11);
+    ReleaseDC(GetDesktopWindow(), dc);
+    EXPECT_EQ(LiveContextCount(), contexts);
+    EXPECT_EQ(screen.PixelAt(0, 0), 0x000000u);
+    EXPECT_EQ(screen.PixelAt(36, 10), 0x000000u);
+    EXPECT_EQ(screen.PixelAt(18, 5), 0xFFFFFFu);
+}
+
+}  // namespace
