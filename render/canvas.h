@@ -25,7 +25,8 @@ struct Canvas {
 using Branch = void (*)(const Canvas&);
 
 // Grid cell rule (grid.cpp).
-std::uint16_t MCD(std::uint16_t a, std::uint16_t b);
+// `subtractions`, when given, receives the number of subtraction steps taken.
+std::uint16_t MCD(std::uint16_t a, std::uint16_t b, int* subtractions = nullptr);
 struct GridCells {
     std::uint16_t L, w, h, dw, dh, woff, hoff;
 };

@@ -5,22 +5,27 @@ namespace render {
 
 using namespace platform;
 
-std::uint16_t MCD(std::uint16_t a, std::uint16_t b) {
+std::uint16_t MCD(std::uint16_t a, std::uint16_t b, int* subtractions) {
+    int steps = 0;
+    if (subtractions) *subtractions = 0;
     // Subtraction never ends when one side is 0; the divisor of n and 0 is n.
     if (a == 0 || b == 0) return std::uint16_t(a | b);
     while (a != b) {
+        ++steps;
         if (std::int16_t(a) > std::int16_t(b))
             a = std::uint16_t(a - b);
         else
             b = std::uint16_t(b - a);
     }
+    if (subtractions) *subtractions = steps;
     return a;
 }
 
 GridCells GridCellRule(std::uint16_t W, std::uint16_t H) {
     GridCells g{};
+    // Outside 1 to 32767 the signed subtraction of MCD may never settle: no grid.
+    if (W == 0 || H == 0 || W > 32767 || H > 32767) return g;
     g.L = MCD(W, H);
-    if (g.L == 0) return g;
     while (W / g.L < 16 && g.L > 1) g.L = std::uint16_t(g.L / 2);
     g.w = std::uint16_t(W / g.L);
     g.h = std::uint16_t(H / g.L);

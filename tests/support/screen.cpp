@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "platform/desktop.h"
 #include "platform/surface.h"
@@ -16,6 +17,39 @@ std::vector<Call> Screenshot::Named(const std::string& op) const {
     std::vector<Call> out;
     for (const Call& c : calls)
         if (c.op == op) out.push_back(c);
+    return out;
+}
+
+std::vector<Call> Normalised(const std::vector<Call>& calls) {
+    // Where each call takes handles, and which calls give one.
+    static const std::map<std::string, std::vector<int>> kHandleArgs = {
+        {"SelectObject", {0, 1}},
+        {"DeleteObject", {0}},
+        {"Rectangle", {0}},
+        {"Ellipse", {0}},
+        {"MoveTo", {0}},
+        {"LineTo", {0}},
+        {"ReleaseDC", {1}},
+        {"BitBlt", {0, 5}},
+        {"DeleteDC", {0}},
+        {"CreateBrushIndirect", {2}},
+        {"CreateCompatibleDC", {0}}};
+    auto givesHandle = [](const Call& c) {
+        return c.op.rfind("Create", 0) == 0 || c.op == "GetDC" || c.op == "LoadBitmap" ||
+               c.op == "SelectObject";
+    };
+    std::map<std::int32_t, std::int32_t> rank;
+    auto map = [&](std::int32_t& v) {
+        if (v == 0) return;
+        v = rank.emplace(v, std::int32_t(rank.size()) + 1).first->second;
+    };
+    std::vector<Call> out = calls;
+    for (Call& c : out) {
+        if (auto it = kHandleArgs.find(c.op); it != kHandleArgs.end())
+            for (int i : it->second)
+                if (std::size_t(i) < c.args.size()) map(c.args[std::size_t(i)]);
+        if (givesHandle(c)) map(c.result);
+    }
     return out;
 }
 

@@ -3,12 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/gdi.h"
 
+namespace platform {
+// Readable calls in test failures.
+inline void PrintTo(const Call& call, std::ostream* os) {
+    *os << ToString(call);
+}
+}  // namespace platform
+
 namespace kxtest {
+
+// The calls with every handle made during them replaced by its rank of creation (1, 2, ...), so
+// that two paints compare equal when they make the same calls with the same tools.
+std::vector<platform::Call> Normalised(const std::vector<platform::Call>& calls);
 
 struct Screenshot {
     int W = 0, H = 0;
