@@ -7,31 +7,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace platform {
 
 // [SECTION] Recorded commands --------------------------------------------------------------------
 
+// A command is small so that a band's pass over all of them stays in cache: what does not fit
+// (patterns, ellipses, lines, copied pixels) lives in an extra record.
 struct Surface::Command {
     enum class Kind : std::uint8_t { Box, Ellipse, Line, Blit };
-    Kind kind = Kind::Box;
     // Clipped bounds, half-open; every kind paints inside them only.
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    Paint paint;   // box; line (pixel only); ellipse rim
+    std::uint32_t pixel = 0;  // a solid box's or a line's pixel
+    std::int32_t extra = -1;  // index of the extra record, -1 for a solid box
+    Kind kind = Kind::Box;
+};
+
+struct Surface::Extra {
+    Paint paint;   // box; ellipse rim
     Paint inside;  // ellipse inside
     bool hasRim = false, hasInside = false;
     // Ellipse: its unclipped box. Line: its end points.
     std::int32_t ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
     // Blit: the copied pixels, (x1 - x0) wide.
     std::shared_ptr<const std::vector<std::uint32_t>> pixels;
-
-    static Command Make(Kind kind, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                        std::int32_t y1) {
-        Command c;
-        c.kind = kind, c.x0 = x0, c.y0 = y0, c.x1 = x1, c.y1 = y1;
-        return c;
-    }
 };
 
 Surface::Surface(int width, int height, COLORREF fill)
@@ -68,20 +69,27 @@ bool Clip(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1
 void Surface::FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                       const Paint& paint) {
     if (!Clip(x0, y0, x1, y1, width_, height_)) return;
-    Command c = Command::Make(Command::Kind::Box, x0, y0, x1, y1);
-    c.paint = paint;
-    pending_.push_back(std::move(c));
+    Command c{x0, y0, x1, y1, paint.pixel};
+    if (paint.pattern) {
+        Extra e;
+        e.paint = paint;
+        c.extra = AddExtra(std::move(e));
+    }
+    pending_.push_back(c);
 }
 
 void Surface::FillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                           const Paint* rim, const Paint* inside) {
     if ((!rim && !inside) || x1 <= x0 || y1 <= y0) return;
-    Command c = Command::Make(Command::Kind::Ellipse, x0, y0, x1, y1);
-    c.ax0 = x0, c.ay0 = y0, c.ax1 = x1, c.ay1 = y1;
+    Command c{x0, y0, x1, y1};
+    c.kind = Command::Kind::Ellipse;
     if (!Clip(c.x0, c.y0, c.x1, c.y1, width_, height_)) return;
-    if (rim) c.paint = *rim, c.hasRim = true;
-    if (inside) c.inside = *inside, c.hasInside = true;
-    pending_.push_back(std::move(c));
+    Extra e;
+    e.ax0 = x0, e.ay0 = y0, e.ax1 = x1, e.ay1 = y1;
+    if (rim) e.paint = *rim, e.hasRim = true;
+    if (inside) e.inside = *inside, e.hasInside = true;
+    c.extra = AddExtra(std::move(e));
+    pending_.push_back(c);
 }
 
 void Surface::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -97,12 +105,14 @@ void Surface::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32
         if (y1 < y0) FillBox(x0, y1 + 1, x0 + 1, y0 + 1, Paint::Solid(pixel));
         return;
     }
-    Command c = Command::Make(Command::Kind::Line, std::min(x0, x1), std::min(y0, y1),
-                              std::max(x0, x1) + 1, std::max(y0, y1) + 1);
-    c.paint = Paint::Solid(pixel);
-    c.ax0 = x0, c.ay0 = y0, c.ax1 = x1, c.ay1 = y1;
+    Command c{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1,
+              pixel};
+    c.kind = Command::Kind::Line;
     if (!Clip(c.x0, c.y0, c.x1, c.y1, width_, height_)) return;
-    pending_.push_back(std::move(c));
+    Extra e;
+    e.ax0 = x0, e.ay0 = y0, e.ax1 = x1, e.ay1 = y1;
+    c.extra = AddExtra(std::move(e));
+    pending_.push_back(c);
 }
 
 void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
@@ -124,20 +134,44 @@ void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t 
             src.pixels_.data() + std::size_t(row + offY) * src.width_ + (dx0 + offX);
         copy->insert(copy->end(), from, from + (dx1 - dx0));
     }
-    Command c = Command::Make(Command::Kind::Blit, dx0, dy0, dx1, dy1);
-    c.pixels = std::move(copy);
-    pending_.push_back(std::move(c));
+    Command c{dx0, dy0, dx1, dy1};
+    c.kind = Command::Kind::Blit;
+    Extra e;
+    e.pixels = std::move(copy);
+    c.extra = AddExtra(std::move(e));
+    pending_.push_back(c);
+}
+
+std::int32_t Surface::AddExtra(Extra extra) {
+    extras_.push_back(std::move(extra));
+    return std::int32_t(extras_.size() - 1);
 }
 
 // [SECTION] Rasterising a band ------------------------------------------------------------------
 
 namespace {
 
+// A row of one pixel value, in 64-byte strides where it can: the compiler's own loop for
+// std::fill is several times slower than memory at -O2.
+void FillRow(std::uint32_t* p, std::int32_t n, std::uint32_t pixel) {
+    using V4 = std::uint32_t __attribute__((vector_size(16), aligned(4)));
+    std::int32_t i = 0;
+    while (i < n && (reinterpret_cast<std::uintptr_t>(p + i) & 15)) p[i++] = pixel;
+    const V4 v = {pixel, pixel, pixel, pixel};
+    for (; i + 16 <= n; i += 16) {
+        *reinterpret_cast<V4*>(p + i) = v;
+        *reinterpret_cast<V4*>(p + i + 4) = v;
+        *reinterpret_cast<V4*>(p + i + 8) = v;
+        *reinterpret_cast<V4*>(p + i + 12) = v;
+    }
+    for (; i < n; ++i) p[i] = pixel;
+}
+
 void FillSpan(std::uint32_t* row, std::int32_t y, std::int32_t x0, std::int32_t x1,
               const Paint& paint) {
     if (x0 >= x1) return;
     if (!paint.pattern) {
-        std::fill(row + x0, row + x1, paint.pixel);
+        FillRow(row + x0, x1 - x0, paint.pixel);
         return;
     }
     const std::uint32_t* prow = paint.pattern->data() + ((y - paint.originY) & 7) * 8;
@@ -177,48 +211,100 @@ Span EllipseRow(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, 
 }  // namespace
 
 void Surface::Rasterise(int by0, int by1) {
+    // One-pixel columns written one after the other would stride down the band a column at a
+    // time; a run of them is written row by row instead, which keeps each pixel's order of writes.
+    struct Column {
+        std::int32_t x, y0, y1;
+        std::uint32_t pixel;
+    };
+    thread_local std::vector<Column> run;
+    auto flushRun = [&] {
+        if (run.empty()) return;
+        // When the run covers every column between its ends on every row of the band, each row
+        // ends up the same there: write the first and copy it.
+        std::int32_t lo = run[0].x, hi = run[0].x;
+        bool fullHeight = true;
+        for (const Column& col : run) {
+            lo = std::min(lo, col.x), hi = std::max(hi, col.x);
+            fullHeight = fullHeight && col.y0 == by0 && col.y1 == by1;
+        }
+        bool dense = fullHeight && by1 - by0 > 1 && std::size_t(hi - lo + 1) <= run.size();
+        if (dense) {
+            thread_local std::vector<std::uint8_t> seen;
+            seen.assign(std::size_t(hi - lo + 1), 0);
+            for (const Column& col : run) seen[std::size_t(col.x - lo)] = 1;
+            dense = std::find(seen.begin(), seen.end(), 0) == seen.end();
+        }
+        const std::int32_t rows = dense ? 1 : by1 - by0;
+        for (std::int32_t y = by0; y < by0 + rows; ++y) {
+            std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
+            for (const Column& col : run)
+                if (y >= col.y0 && y < col.y1) row[col.x] = col.pixel;
+        }
+        if (dense) {
+            const std::uint32_t* first = pixels_.data() + std::size_t(by0) * width_ + lo;
+            for (std::int32_t y = by0 + 1; y < by1; ++y)
+                std::copy_n(first, hi - lo + 1, pixels_.data() + std::size_t(y) * width_ + lo);
+        }
+        run.clear();
+    };
     for (const Command& c : pending_) {
         if (c.y1 <= by0 || c.y0 >= by1) continue;
         const std::int32_t ry0 = std::max(c.y0, by0), ry1 = std::min(c.y1, by1);
+        if (c.kind == Command::Kind::Box && c.extra < 0 && c.x1 - c.x0 == 1) {
+            run.push_back(Column{c.x0, ry0, ry1, c.pixel});
+            continue;
+        }
+        flushRun();
         switch (c.kind) {
             case Command::Kind::Box:
-                for (std::int32_t y = ry0; y < ry1; ++y)
-                    FillSpan(pixels_.data() + std::size_t(y) * width_, y, c.x0, c.x1, c.paint);
+                if (c.extra < 0) {
+                    std::uint32_t* p = pixels_.data() + std::size_t(ry0) * width_;
+                    for (std::int32_t y = ry0; y < ry1; ++y, p += width_)
+                        FillRow(p + c.x0, c.x1 - c.x0, c.pixel);
+                } else {
+                    for (std::int32_t y = ry0; y < ry1; ++y)
+                        FillSpan(pixels_.data() + std::size_t(y) * width_, y, c.x0, c.x1,
+                                 extras_[c.extra].paint);
+                }
                 break;
-            case Command::Kind::Ellipse:
+            case Command::Kind::Ellipse: {
+                const Extra& e = extras_[c.extra];
                 for (std::int32_t y = ry0; y < ry1; ++y) {
                     std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
-                    const Span s = EllipseRow(c.ax0, c.ay0, c.ax1, c.ay1, y);
+                    const Span s = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y);
                     if (s.lo >= s.hi) continue;
                     // The inside: pixels whose four neighbours are in the ellipse too.
-                    const Span up = EllipseRow(c.ax0, c.ay0, c.ax1, c.ay1, y - 1);
-                    const Span down = EllipseRow(c.ax0, c.ay0, c.ax1, c.ay1, y + 1);
+                    const Span up = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y - 1);
+                    const Span down = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y + 1);
                     std::int64_t ilo = std::max({s.lo + 1, up.lo, down.lo});
                     std::int64_t ihi = std::min({s.hi - 1, up.hi, down.hi});
                     if (ilo >= ihi) ilo = ihi = s.hi;
-                    if (!c.hasRim) {
+                    if (!e.hasRim) {
                         ilo = s.lo;
                         ihi = s.hi;
                     }
                     auto clamp = [&](std::int64_t v) {
                         return std::int32_t(std::clamp<std::int64_t>(v, c.x0, c.x1));
                     };
-                    if (c.hasRim) {
-                        FillSpan(row, y, clamp(s.lo), clamp(ilo), c.paint);
-                        FillSpan(row, y, clamp(ihi), clamp(s.hi), c.paint);
+                    if (e.hasRim) {
+                        FillSpan(row, y, clamp(s.lo), clamp(ilo), e.paint);
+                        FillSpan(row, y, clamp(ihi), clamp(s.hi), e.paint);
                     }
-                    if (c.hasInside) FillSpan(row, y, clamp(ilo), clamp(ihi), c.inside);
+                    if (e.hasInside) FillSpan(row, y, clamp(ilo), clamp(ihi), e.inside);
                 }
                 break;
+            }
             case Command::Kind::Line: {
+                const Extra& e = extras_[c.extra];
                 // Bresenham from the first point, the last point left out.
-                std::int32_t x = c.ax0, y = c.ay0;
-                const std::int32_t dx = std::abs(c.ax1 - c.ax0), dy = -std::abs(c.ay1 - c.ay0);
-                const std::int32_t stepX = c.ax0 < c.ax1 ? 1 : -1, stepY = c.ay0 < c.ay1 ? 1 : -1;
+                std::int32_t x = e.ax0, y = e.ay0;
+                const std::int32_t dx = std::abs(e.ax1 - e.ax0), dy = -std::abs(e.ay1 - e.ay0);
+                const std::int32_t stepX = e.ax0 < e.ax1 ? 1 : -1, stepY = e.ay0 < e.ay1 ? 1 : -1;
                 std::int32_t err = dx + dy;
-                while (x != c.ax1 || y != c.ay1) {
+                while (x != e.ax1 || y != e.ay1) {
                     if (y >= ry0 && y < ry1 && x >= c.x0 && x < c.x1)
-                        pixels_[std::size_t(y) * width_ + x] = c.paint.pixel;
+                        pixels_[std::size_t(y) * width_ + x] = c.pixel;
                     const std::int32_t e2 = 2 * err;
                     if (e2 >= dy) err += dy, x += stepX;
                     if (e2 <= dx) err += dx, y += stepY;
@@ -228,12 +314,18 @@ void Surface::Rasterise(int by0, int by1) {
             case Command::Kind::Blit: {
                 const std::int32_t w = c.x1 - c.x0;
                 for (std::int32_t y = ry0; y < ry1; ++y)
-                    std::copy_n(c.pixels->data() + std::size_t(y - c.y0) * w, w,
+                    std::copy_n(extras_[c.extra].pixels->data() + std::size_t(y - c.y0) * w, w,
                                 pixels_.data() + std::size_t(y) * width_ + c.x0);
                 break;
             }
         }
     }
+    flushRun();
+}
+
+int Surface::DefaultThreads() {
+    static const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    return threads;
 }
 
 void Surface::Flush() {
@@ -245,7 +337,9 @@ void Surface::Flush() {
         for (int band = first; band < bands; band += step)
             Rasterise(band * bandRows, std::min(height_, (band + 1) * bandRows));
     };
-    const int threads = std::min(threads_, bands);
+    // Threads pay off only on screens, not on small bitmaps.
+    const bool large = std::size_t(width_) * std::size_t(height_) >= (std::size_t(1) << 20);
+    const int threads = large ? std::min(threads_, bands) : 1;
     if (threads <= 1) {
         run(0, 1);
     } else {
@@ -254,6 +348,7 @@ void Surface::Flush() {
         run(0, threads);
     }
     pending_.clear();
+    extras_.clear();
 }
 
 }  // namespace platform

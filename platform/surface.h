@@ -76,17 +76,22 @@ class Surface {
     void Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
               std::int32_t sx, std::int32_t sy);
 
-    // Bands of rows rasterised in parallel by this many threads (1 by default).
+    // Bands of rows are rasterised in parallel by this many threads on surfaces of a million
+    // pixels or more; by default as many as the machine has cores, at most 8.
     void SetThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
+    static int DefaultThreads();
 
   private:
     struct Command;
+    struct Extra;
+    std::int32_t AddExtra(Extra extra);
     void Rasterise(int y0, int y1);
 
     int width_, height_;
-    int threads_ = 1;
+    int threads_ = DefaultThreads();
     std::vector<std::uint32_t> pixels_;
     std::vector<Command> pending_;
+    std::vector<Extra> extras_;
 };
 
 }  // namespace platform

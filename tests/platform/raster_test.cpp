@@ -323,29 +323,54 @@ TEST(Objects, TheCallRecorderKeepsOrderAndArguments) {
     EXPECT_EQ(recorder.Calls()[2].args, (std::vector<std::int32_t>{dc.get(), 0, 0, -3, 2}));
 }
 
-// Banded and threaded rasterising against a plain model of the rectangle rules: a pixel takes the
-// colour of the last rectangle that covers it.
-TEST(Banding, ManyRectanglesMatchAPerPixelModel) {
-    std::mt19937 rng(20261222);
+// Banded and threaded rasterising against a plain model of the rules: a pixel takes the colour of
+// the last shape that covers it. Runs of one-pixel columns, dense and sparse, take the path that
+// writes them row by row.
+TEST(Banding, ShapesMatchAPerPixelModel) {
     for (int threads : {1, 3}) {
-        const int W = 301, H = 517;  // bands of 217 rows: the boxes cross band edges
+        std::mt19937 rng(20261222 + threads);
+        const int W = 1031, H = 1217;  // a million pixels: threads are used; bands of 63 rows
         Surface surface(W, H, kBack);
         surface.SetThreads(threads);
         SurfaceDC dc(surface);
         std::vector<COLORREF> model(std::size_t(W) * H, kBack);
-        std::uniform_int_distribution<int> coord(-20, 540), colour(0, 0xFFFFFF);
-        for (int i = 0; i < 300; ++i) {
-            const int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
-            const COLORREF c = COLORREF(colour(rng));
-            const HBRUSH brush = CreateSolidBrush(c);
-            SelectObject(dc.get(), brush);
-            SelectObject(dc.get(), GetStockObject(NULL_PEN));
-            Rectangle(dc.get(), std::int16_t(l), std::int16_t(t), std::int16_t(r), std::int16_t(b));
-            SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
-            DeleteObject(brush);
-            for (int y = std::max(0, std::min(t, b)); y < std::min(H, std::max(t, b) - 1); ++y)
-                for (int x = std::max(0, std::min(l, r)); x < std::min(W, std::max(l, r) - 1); ++x)
+        auto paintModel = [&](int x0, int y0, int x1, int y1, COLORREF c) {
+            for (int y = std::max(0, y0); y < std::min(H, y1); ++y)
+                for (int x = std::max(0, x0); x < std::min(W, x1); ++x)
                     model[std::size_t(y) * W + x] = c;
+        };
+        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 3);
+        for (int i = 0; i < 400; ++i) {
+            const COLORREF c = COLORREF(colour(rng));
+            const int k = kind(rng);
+            if (k == 0) {  // a filled rectangle
+                const int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
+                const HBRUSH brush = CreateSolidBrush(c);
+                SelectObject(dc.get(), brush);
+                SelectObject(dc.get(), GetStockObject(NULL_PEN));
+                Rectangle(dc.get(), std::int16_t(l), std::int16_t(t), std::int16_t(r),
+                          std::int16_t(b));
+                SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
+                DeleteObject(brush);
+                paintModel(std::min(l, r), std::min(t, b), std::max(l, r) - 1, std::max(t, b) - 1,
+                           c);
+                continue;
+            }
+            // Columns: one, a dense run side by side, or a sparse run every other column.
+            const int count = k == 1 ? 1 : 40;
+            const int step = k == 3 ? 2 : 1;
+            const int x = coord(rng), y0 = coord(rng), y1 = y0 + coord(rng) / 2;
+            const HPEN pen = CreatePen(PS_SOLID, 1, c);
+            SelectObject(dc.get(), pen);
+            for (int j = 0; j < count; ++j) {
+                MoveTo(dc.get(), std::int16_t(x + j * step), std::int16_t(y0));
+                LineTo(dc.get(), std::int16_t(x + j * step), std::int16_t(y1));
+                // Upwards, the end point left out is the top one.
+                const int top = y1 >= y0 ? y0 : y1 + 1, bottom = y1 >= y0 ? y1 : y0 + 1;
+                paintModel(x + j * step, top, x + j * step + 1, bottom, c);
+            }
+            SelectObject(dc.get(), GetStockObject(BLACK_PEN));
+            DeleteObject(pen);
         }
         const auto pixels = surface.Pixels();
         for (std::size_t i = 0; i < model.size(); ++i)
