@@ -152,6 +152,17 @@ struct LOGFONT {
     char lfFaceName[LF_FACESIZE] = {};
 };
 
+// lfPitchAndFamily: pitch in the low bits, family in the high nibble.
+constexpr std::uint8_t DEFAULT_PITCH = 0;
+constexpr std::uint8_t FIXED_PITCH = 1;
+constexpr std::uint8_t VARIABLE_PITCH = 2;
+constexpr std::uint8_t FF_DONTCARE = 0x00;
+constexpr std::uint8_t FF_ROMAN = 0x10;
+constexpr std::uint8_t FF_SWISS = 0x20;
+constexpr std::uint8_t FF_MODERN = 0x30;
+constexpr std::uint8_t FF_SCRIPT = 0x40;
+constexpr std::uint8_t FF_DECORATIVE = 0x50;
+
 constexpr UINT DT_WORDBREAK = 0x0010;
 constexpr UINT DT_CALCRECT = 0x0400;
 
@@ -159,7 +170,8 @@ constexpr UINT DT_CALCRECT = 0x0400;
 // the font is first drawn with.
 HFONT CreateFontIndirect(const LOGFONT* lf);
 // Draws (or with DT_CALCRECT measures) text in the rectangle with the context's font and colours;
-// returns the height of the text. Provided by the text engine (text.cpp).
+// returns the height of the text. Provided by the text engine, whose header (text.h) gives the
+// rules for breaking lines and measuring.
 int DrawText(HDC hdc, const char* text, int length, RECT* rect, UINT format);
 
 // [SECTION] Checks for tests ---------------------------------------------------------------------
