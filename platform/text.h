@@ -16,7 +16,6 @@ class Surface;
 // One opened font at one size, shared by whatever holds it (a font object, a context).
 struct FontData;
 
-
 // The nearest installed font. The face name is looked up with the system's substitutions, so a
 // face that is not installed lands on a font of its kind (a sans by default). lfHeight > 0 is the
 // cell height in pixels (ascent + descent, the line height of DrawText), lfHeight < 0 the
