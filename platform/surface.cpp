@@ -175,12 +175,20 @@ void FillSpan(std::uint32_t* row, std::int32_t y, std::int32_t x0, std::int32_t 
         return;
     }
     const std::uint32_t* prow = paint.pattern->data() + ((y - paint.originY) & 7) * 8;
-    // The row's pattern, turned so that index 0 falls on x0.
+    // The row's pattern, turned so that index 0 falls on x0, written eight pixels at a time.
+    using V4 = std::uint32_t __attribute__((vector_size(16), aligned(4)));
     std::uint32_t turned[8];
     for (int i = 0; i < 8; ++i) turned[i] = prow[(x0 - paint.originX + i) & 7];
+    const V4 lo = {turned[0], turned[1], turned[2], turned[3]};
+    const V4 hi = {turned[4], turned[5], turned[6], turned[7]};
     std::uint32_t* p = row + x0;
     const std::int32_t n = x1 - x0;
-    for (std::int32_t i = 0; i < n; ++i) p[i] = turned[i & 7];
+    std::int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        *reinterpret_cast<V4*>(p + i) = lo;
+        *reinterpret_cast<V4*>(p + i + 4) = hi;
+    }
+    for (; i < n; ++i) p[i] = turned[i & 7];
 }
 
 // The pixels of row y inside the ellipse inscribed in [l, r) x [t, b), as a half-open span in
@@ -236,10 +244,17 @@ void Surface::Rasterise(int by0, int by1) {
             dense = std::find(seen.begin(), seen.end(), 0) == seen.end();
         }
         const std::int32_t rows = dense ? 1 : by1 - by0;
-        for (std::int32_t y = by0; y < by0 + rows; ++y) {
-            std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
-            for (const Column& col : run)
-                if (y >= col.y0 && y < col.y1) row[col.x] = col.pixel;
+        if (fullHeight) {
+            for (std::int32_t y = by0; y < by0 + rows; ++y) {
+                std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
+                for (const Column& col : run) row[col.x] = col.pixel;
+            }
+        } else {
+            for (std::int32_t y = by0; y < by1; ++y) {
+                std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
+                for (const Column& col : run)
+                    if (y >= col.y0 && y < col.y1) row[col.x] = col.pixel;
+            }
         }
         if (dense) {
             const std::uint32_t* first = pixels_.data() + std::size_t(by0) * width_ + lo;
