@@ -1,0 +1,370 @@
+// The exporter run as a program: what it writes, what it refuses, and that a refusal or a failure
+// leaves no file behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Result {
+    int status = -1;  // exit status, or 128 + the signal that ended it
+    std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Starts the exporter in `cwd` with stdout and stderr going to files in `logs`.
+pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& logs,
+            rlim_t addressLimit = 0) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    std::vector<char*> argv{const_cast<char*>(KAROLUX_RENDER_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int out = ::open((logs / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((logs / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(99);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (addressLimit) {
+        const rlimit limit{addressLimit, addressLimit};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(98);
+}
+
+// Waits for the exporter; one that runs for minutes has hung and is killed.
+int Wait(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + 240s;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "karolux-render hung";
+            return -1;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Regular files under `folder`, as sorted relative paths.
+std::vector<std::string> Files(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool AnyTemporary(const fs::path& folder) {
+    for (const std::string& f : Files(folder))
+        if (f.find(".tmp") != std::string::npos) return true;
+    return false;
+}
+
+const std::vector<std::string> kFileNames = {
+    "101-grid.png",         "102-gamma.png",     "103-gray-shades.png",    "104-white.png",
+    "105-checker-fmax.png", "107-karolux.png",   "109-checker-fmax-2.png", "110-black-0.png",
+    "111-gray-0-25.png",    "112-gray-0-50.png", "113-gray-0-75.png",      "114-red.png",
+    "115-green.png",        "116-blue.png",      "117-horiz.png",          "118-vert.png",
+    "119-white-bands.png",  "120-both.png"};
+
+class ExporterCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        root_ =
+            fs::temp_directory_path() / ("karolux-cli-" + name + "-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(work_ = root_ / "work");
+        fs::create_directories(logs_ = root_ / "logs");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(root_, ec);
+    }
+
+    Result Run(const std::vector<std::string>& args, rlim_t addressLimit = 0) {
+        Result r;
+        r.status = Wait(Start(args, work_, logs_, addressLimit));
+        r.out = ReadAll(logs_ / "stdout");
+        r.err = ReadAll(logs_ / "stderr");
+        return r;
+    }
+    // A refusal: status 2, nothing on stdout, one line on stderr naming the program.
+    void ExpectRefusal(const Result& r, const std::string& message) {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("karolux-render: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.back(), '\n');
+        EXPECT_NE(r.err.find(message), std::string::npos) << "stderr: " << r.err;
+    }
+
+    fs::path root_, work_, logs_;
+};
+
+TEST_F(ExporterCli, ListsHelpsAndTellsItsVersion) {
+    Result list = Run({"--list"});
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.err, "");
+    EXPECT_EQ(list.out,
+              "101 Grid\n102 Gamma\n103 Gray Shades\n104 White\n105 Checker @fmax\n107 Karolux\n"
+              "109 Checker @fmax/2\n110 Black 0\n111 Gray  0.25\n112 Gray  0.50\n"
+              "113 Gray  0.75\n114 RED\n115 GREEN\n116 BLUE\n117 Horiz\n118 Vert\n"
+              "119 White bands\n120 Both\n");
+
+    Result version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "karolux-render " KAROLUX_VERSION "\n");
+
+    // Help answers even among other options, and states the limits it enforces.
+    Result help = Run({"--pattern", "101", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage:\n", 0), 0u);
+    for (const char* text : {"--pattern ID", "--size WxH", "--output", "32767", "268435456"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    EXPECT_TRUE(Files(work_).empty());
+}
+
+TEST_F(ExporterCli, WritesTheGridScreenAsRgbPng) {
+    // An existing file is replaced whole.
+    std::ofstream(work_ / "grid.png") << "not a picture";
+    const Result r = Run({"--pattern", "101", "--size", "640x480", "--output", "grid.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Files(work_), std::vector<std::string>{"grid.png"});
+
+    const kxtest::PngImage png = kxtest::ReadPng((work_ / "grid.png").string());
+    ASSERT_TRUE(png.ok);
+    EXPECT_TRUE(png.rgb8);
+    ASSERT_EQ(png.width, 640);
+    ASSERT_EQ(png.height, 480);
+    // White grid lines every 40 pixels across the whole screen, over a dark-gray field with a white
+    // outline up to (637, 477); beyond the field, the desktop wipe's white with its black frame.
+    auto expected = [](int x, int y) -> std::uint32_t {
+        if (x % 40 == 0 || y % 40 == 0) return 0xFFFFFF;
+        if (x <= 637 && y <= 477) return x == 637 || y == 477 ? 0xFFFFFF : 0x404040;
+        return x == 639 || y == 479 ? 0x000000 : 0xFFFFFF;
+    };
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (png.At(x, y) != expected(x, y) && ++wrong <= 5)
+                ADD_FAILURE() << "at (" << x << ", " << y << "): " << std::hex << png.At(x, y)
+                              << " instead of " << expected(x, y);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(ExporterCli, RefusesBadInputAndWritesNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    auto single = [](std::string pattern, std::string size, std::string output) {
+        return std::vector<std::string>{"--pattern", pattern, "--size", size, "--output", output};
+    };
+    const std::string outOfRange = "out of range: width and height must be 1 to 32767";
+    const std::vector<Case> cases = {
+        {{}, "missing --pattern"},
+        {{"--frobnicate"}, "unknown option \"--frobnicate\""},
+        {{"--pattern", "101", "--size", "8x8", "--output", "a.png", "b.png"},
+         "unexpected argument \"b.png\""},
+        {{"--pattern"}, "--pattern needs a value"},
+        {{"--pattern", "101", "--size", "8x8", "--output"}, "--output needs a value"},
+        {single("", "8x8", "a.png"), "--pattern needs a value"},
+        {single("101", "8x8", ""), "--output needs a value"},
+        {{"--pattern", "101", "--pattern", "102", "--size", "8x8", "--output", "a.png"},
+         "--pattern is given twice"},
+        {{"--pattern", "101", "--output", "a.png"}, "missing --size"},
+        {{"--pattern", "101", "--size", "8x8"}, "missing --output FILE.png"},
+        {{"--pattern", "all", "--size", "8x8"}, "missing --output DIR"},
+        {{"--list", "--pattern", "101"}, "--list takes no other options"},
+        // Patterns: not an id, an id no pattern has (108 is About), one that wraps to 101.
+        {single("999", "8x8", "a.png"), "no pattern \"999\""},
+        {single("108", "8x8", "a.png"), "no pattern \"108\""},
+        {single("65637", "8x8", "a.png"), "no pattern \"65637\""},
+        {single("abc", "8x8", "a.png"), "no pattern \"abc\""},
+        {single("-101", "8x8", "a.png"), "no pattern \"-101\""},
+        {single("ALL", "8x8", "a.png"), "no pattern \"ALL\""},
+        // Sizes.
+        {single("101", "10x", "a.png"), "malformed size \"10x\": expected WxH"},
+        {single("101", "x10", "a.png"), "malformed size \"x10\""},
+        {single("101", "640", "a.png"), "malformed size \"640\""},
+        {single("101", "640x480x2", "a.png"), "malformed size \"640x480x2\""},
+        {single("101", " 640x480", "a.png"), "malformed size \" 640x480\""},
+        {single("101", "+640x480", "a.png"), "malformed size \"+640x480\""},
+        {single("101", "640.5x480", "a.png"), "malformed size \"640.5x480\""},
+        {single("101", "640x480,", "a.png"), "malformed size \"\""},
+        {single("101", "0x0", "a.png"), outOfRange},
+        {single("101", "640x0", "a.png"), outOfRange},
+        {single("101", "32768x1", "a.png"), outOfRange},
+        {single("101", "1x32768", "a.png"), outOfRange},
+        {single("101", "99999999999999999999999x1", "a.png"), outOfRange},
+        {single("101", "16385x16384", "a.png"),
+         "has 268451840 pixels, more than the limit of 268435456"},
+        {single("101", "640x480,800x600", "a.png"), "several sizes need --pattern all"},
+        {single("all", "640x480,640x480", "out"), "size 640x480 is listed twice"},
+        {single("all", "8x8,0x8", "out"), outOfRange},
+        // Outputs.
+        {single("101", "8x8", "existing-folder"), "\"existing-folder\" is a folder, not a file"},
+        {single("101", "8x8", "nothing/"), "\"nothing/\" names no file"},
+        {single("101", "8x8", "missing/a.png"), "folder \"missing\" does not exist"},
+        {single("101", "8x8", "existing-file/a.png"), "\"existing-file\" is not a folder"},
+        {single("101", "8x8", "/proc/karolux.png"), "cannot write in folder \"/proc\""},
+        {single("all", "8x8", "existing-file"), "\"existing-file\" is not a folder"},
+        {single("all", "8x8", "missing/out"), "folder \"missing\" does not exist"},
+    };
+    fs::create_directory(work_ / "existing-folder");
+    std::ofstream(work_ / "existing-file") << "kept";
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) line += " '" + a + "'";
+        SCOPED_TRACE("karolux-render" + line);
+        ExpectRefusal(Run(c.args), c.message);
+        EXPECT_EQ(Files(work_), std::vector<std::string>{"existing-file"});
+        EXPECT_TRUE(fs::is_empty(work_ / "existing-folder"));
+    }
+    EXPECT_EQ(ReadAll(work_ / "existing-file"), "kept");
+}
+
+TEST_F(ExporterCli, RefusesAFolderItMayNotWriteIn) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+    fs::create_directory(work_ / "locked");
+    fs::permissions(work_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    ExpectRefusal(Run({"--pattern", "101", "--size", "8x8", "--output", "locked/a.png"}),
+                  "cannot write in folder \"locked\": Permission denied");
+    ExpectRefusal(Run({"--pattern", "all", "--size", "8x8", "--output", "locked/out"}),
+                  "cannot create folder \"locked/out\": Permission denied");
+    fs::permissions(work_ / "locked", fs::perms::owner_all);
+    EXPECT_TRUE(Files(work_).empty());
+}
+
+TEST_F(ExporterCli, WritesEveryPatternAtOneSizeIntoTheFolder) {
+    const Result r = Run({"--pattern", "all", "--size", "32x24", "--output", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "18 files written in out\n");
+    EXPECT_EQ(r.err, "") << "no progress bar off a terminal";
+    ASSERT_EQ(Files(work_ / "out"), kFileNames);
+    for (const std::string& name : kFileNames) {
+        const kxtest::PngImage png = kxtest::ReadPng((work_ / "out" / name).string());
+        EXPECT_TRUE(png.ok && png.rgb8 && png.width == 32 && png.height == 24) << name;
+    }
+}
+
+TEST_F(ExporterCli, WritesEveryPatternAtEverySizeIntoSubfolders) {
+    // Including the smallest screens and the longest sides, which no pattern may crash on.
+    const std::vector<std::string> sizes = {"1x1",   "1x2",   "2x1",     "3x3",    "17x5",
+                                            "1x300", "300x1", "32767x2", "2x32767"};
+    std::string list;
+    for (const std::string& s : sizes) list += (list.empty() ? "" : ",") + s;
+    const Result r = Run({"--pattern", "all", "--size", list, "--output", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> expected;
+    for (const std::string& s : sizes)
+        for (const std::string& name : kFileNames) expected.push_back(s + "/" + name);
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(Files(work_ / "out"), expected);
+    for (const std::string& s : sizes) {
+        const int w = std::stoi(s), h = std::stoi(s.substr(s.find('x') + 1));
+        for (const std::string& name : kFileNames) {
+            const kxtest::PngImage png = kxtest::ReadPng((work_ / "out" / s / name).string());
+            EXPECT_TRUE(png.ok && png.width == w && png.height == h) << s << "/" << name;
+        }
+    }
+}
+
+TEST_F(ExporterCli, AFailedFileStopsTheBatchAndLeavesOnlyWholeFiles) {
+    // A folder where one file must go: its rename fails after the picture was written.
+    fs::create_directories(work_ / "out" / "64x48" / "105-checker-fmax.png");
+    const Result r = Run({"--pattern", "all", "--size", "64x48,32x24", "--output", "out"});
+    ExpectRefusal(r, "cannot write \"out/64x48/105-checker-fmax.png\": Is a directory");
+    EXPECT_FALSE(AnyTemporary(work_));
+    for (const std::string& file : Files(work_)) {
+        const kxtest::PngImage png = kxtest::ReadPng((work_ / file).string());
+        EXPECT_TRUE(png.ok) << file;
+    }
+}
+
+TEST_F(ExporterCli, ShowsProgressOnATerminal) {
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(work_.c_str()) != 0) ::_exit(99);
+        ::execl(KAROLUX_RENDER_BINARY, KAROLUX_RENDER_BINARY, "--pattern", "all", "--size", "8x8",
+                "--output", "out", static_cast<char*>(nullptr));
+        ::_exit(98);
+    }
+    std::string shown;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+    ::close(terminal);
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_NE(shown.find("] 0/18"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[##############################] 18/18"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("18 files written in out"), std::string::npos) << shown;
+}
+
+TEST_F(ExporterCli, AnInterruptedBatchRemovesItsTemporaryFiles) {
+    const pid_t pid =
+        Start({"--pattern", "all", "--size", "7680x4320,7680x4321,7681x4320", "--output", "out"},
+              work_, logs_);
+    // Interrupt it while it writes.
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+        std::error_code ec;
+        writing = fs::exists(work_ / "out", ec) && AnyTemporary(work_);
+    }
+    ASSERT_TRUE(writing);
+    ::kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 130);
+    EXPECT_EQ(ReadAll(logs_ / "stderr"), "karolux-render: interrupted\n");
+    EXPECT_FALSE(AnyTemporary(work_));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+TEST_F(ExporterCli, DISABLED_SaysSoWhenMemoryRunsOut) {}  // sanitizers own allocation failures
+#else
+TEST_F(ExporterCli, SaysSoWhenMemoryRunsOut) {
+    // 16384 x 16384 is within the limits, but its 1 GiB of pixels are not to be had.
+    const Result r =
+        Run({"--pattern", "101", "--size", "16384x16384", "--output", "big.png"}, 256u << 20);
+    ExpectRefusal(r, "not enough memory to render a 16384x16384 screen");
+    EXPECT_TRUE(Files(work_).empty());
+}
+#endif
+
+}  // namespace
