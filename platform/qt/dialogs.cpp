@@ -1,0 +1,192 @@
+// Modal dialogs made from templates: the frame and its client area are ours (painted through the
+// dialog's procedure like any window), the buttons and icons are Qt's widgets.
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include <cstdio>
+#include "platform/qt/window_system_internal.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int MulDiv(int a, int b, int c) {
+    return (a * b + c / 2) / c;
+}
+
+// Dialog base units: the average character width and the height of the template's font. The
+// width is that of the alphabet in both cases, halved with rounding, as it has always been.
+struct BaseUnits {
+    int x = 8, y = 16;
+};
+BaseUnits DialogBaseUnits(const DialogTemplate& t) {
+    LOGFONT lf{};
+    if ((t.style & DS_SETFONT) && t.pointSize > 0) {
+        lf.lfHeight = std::int16_t(-MulDiv(t.pointSize, 96, 72));
+        lf.lfWeight = 700;  // template fonts are bold on this system
+        std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", t.faceName.c_str());
+    } else {
+        lf.lfHeight = 16;  // the system font's
+        lf.lfWeight = 700;
+        std::snprintf(lf.lfFaceName, LF_FACESIZE, "System");
+    }
+    // Measured as any program would, on a memory context: nothing is drawn.
+    const HDC dc = CreateCompatibleDC(0);
+    const HFONT font = CreateFontIndirect(&lf);
+    const HGDIOBJ old = SelectObject(dc, font);
+    RECT alphabet{0, 0, 32767, 32767};
+    DrawText(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1, &alphabet,
+             DT_CALCRECT);
+    RECT line{0, 0, 32767, 32767};
+    DrawText(dc, "X", -1, &line, DT_CALCRECT);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    BaseUnits units;
+    if (alphabet.right > 0) units.x = std::max((alphabet.right / 26 + 1) / 2, 1);
+    if (line.bottom > 0) units.y = line.bottom;
+    return units;
+}
+
+struct DeviceRect {
+    int x, y, w, h;
+};
+DeviceRect Map(const BaseUnits& u, int x, int y, int cx, int cy) {
+    return {MulDiv(x, u.x, 4), MulDiv(y, u.y, 8), MulDiv(cx, u.x, 4), MulDiv(cy, u.y, 8)};
+}
+
+QRect Logical(const DeviceRect& r, double ratio) {
+    return QRect(qRound(r.x / ratio), qRound(r.y / ratio), qRound(r.w / ratio),
+                 qRound(r.h / ratio));
+}
+
+void AddControl(HWND dialog, HINSTANCE instance, const DialogItemTemplate& item,
+                const BaseUnits& units, double ratio, QWidget& parent) {
+    qt::WindowRec rec;
+    rec.parent = dialog;
+    rec.id = item.id;
+    rec.style = item.style;
+    rec.title = item.text;
+    const HWND hwnd = qt::AddWindow(std::move(rec));
+    if (!hwnd) return;
+    const DeviceRect place = Map(units, item.x, item.y, item.cx, item.cy);
+    QWidget* widget = nullptr;
+    if (item.classId == DIALOG_CLASS_BUTTON) {
+        auto* button = new QPushButton(QString::fromLatin1(item.text.c_str()), &parent);
+        button->setDefault((item.style & 0x0F) == BS_DEFPUSHBUTTON);
+        const WORD id = item.id;
+        QObject::connect(button, &QPushButton::clicked, [dialog, hwnd, id] {
+            SendMessage(dialog, WM_COMMAND, id, LPARAM(MAKELONG(hwnd, BN_CLICKED)));
+        });
+        button->setGeometry(Logical(place, ratio));
+        widget = button;
+    } else if (item.classId == DIALOG_CLASS_STATIC && (item.style & 0x0F) == SS_ICON) {
+        // An icon control takes the icon's size, whatever the template says.
+        auto* label = new QLabel(&parent);
+        const WORD number = item.textNumber;
+        if (auto icon = qt::IconPicture(LoadIcon(instance, MAKEINTRESOURCE(number)))) {
+            QPixmap pixmap = QPixmap::fromImage(qt::ToImage(*icon));
+            pixmap.setDevicePixelRatio(ratio);
+            label->setPixmap(pixmap);
+            label->setGeometry(Logical({place.x, place.y, icon->w, icon->h}, ratio));
+        }
+        widget = label;
+    } else if (item.classId == DIALOG_CLASS_STATIC) {
+        auto* label = new QLabel(QString::fromLatin1(item.text.c_str()), &parent);
+        label->setGeometry(Logical(place, ratio));
+        widget = label;
+    }
+    if (qt::WindowRec* made = qt::FindWindow(hwnd)) made->widget = widget;
+    if (widget && (item.style & WS_VISIBLE)) widget->show();
+}
+
+}  // namespace
+
+int DialogBox(HINSTANCE instance, WORD templateId, HWND owner, DLGPROC proc) {
+    qt::Session* s = qt::CurrentSession();
+    RecordCall(Call{"DialogBox", {instance, templateId, owner}, 0});
+    if (!s || !s->app || !s->screen) return -1;
+    const DialogTemplate t = ParseDialogTemplate(FindResource(instance, RT_DIALOG, templateId));
+    if (!t.valid) return -1;
+    const BaseUnits units = DialogBaseUnits(t);
+    const DeviceRect frame = Map(units, t.x, t.y, t.cx, t.cy);
+    const double ratio = s->ratio;
+
+    qt::WindowRec rec;
+    rec.dlgProc = proc;
+    rec.owner = owner;
+    rec.style = t.style;
+    rec.background = HBRUSH(COLOR_WINDOW + 1);
+    rec.title = t.caption;
+    rec.own = std::make_unique<Surface>(std::max(frame.w, 1), std::max(frame.h, 1), 0xFFFFFF);
+    rec.surface = rec.own.get();
+    rec.client =
+        RECT{0, 0, std::int16_t(rec.surface->Width()), std::int16_t(rec.surface->Height())};
+    // A dialog's position counts from its owner's client area.
+    POINT at{std::int16_t(frame.x), std::int16_t(frame.y)};
+    ClientToScreen(owner, &at);
+    rec.origin = at;
+    const qt::WindowRec* ownerRec = qt::FindWindow(owner);
+    const bool topmost = ownerRec && (ownerRec->exStyle & WS_EX_TOPMOST);
+    const HWND hwnd = qt::AddWindow(std::move(rec));
+    if (!hwnd) return -1;
+
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (t.style & WS_SYSMENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    // What a topmost window owns stays above it.
+    if (topmost) flags |= Qt::WindowStaysOnTopHint;
+    auto* widget = new qt::WindowWidget(hwnd, flags, qt::WidgetOf(owner));
+    qt::FindWindow(hwnd)->widget = widget;
+    widget->setWindowTitle(QString::fromLatin1(t.caption.c_str()));
+    widget->setWindowModality(Qt::ApplicationModal);
+    const QRect place = Logical({at.x, at.y, frame.w, frame.h}, ratio);
+    widget->setFixedSize(place.size());
+    widget->move(place.topLeft());
+    for (const DialogItemTemplate& item : t.items)
+        AddControl(hwnd, instance, item, units, ratio, *widget);
+
+    SendMessage(hwnd, WM_INITDIALOG, 0, 0);
+    int result = IDCANCEL;
+    if (qt::WindowRec* made = qt::FindWindow(hwnd); made && !made->ended) {
+        widget->show();
+        widget->raise();
+        widget->activateWindow();
+        QEventLoop loop;
+        made->loop = &loop;
+        loop.exec(QEventLoop::DialogExec);
+    }
+    if (qt::WindowRec* made = qt::FindWindow(hwnd)) {
+        made->loop = nullptr;
+        result = made->result;
+        DestroyWindow(hwnd);
+    }
+    return result;
+}
+
+BOOL EndDialog(HWND dialog, int result) {
+    qt::WindowRec* rec = qt::FindWindow(dialog);
+    RecordCall(Call{"EndDialog", {dialog, result}, rec != nullptr});
+    if (!rec || !rec->dlgProc) return FALSE;
+    rec->result = result;
+    rec->ended = true;
+    if (rec->loop) rec->loop->quit();
+    return TRUE;
+}
+
+LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_PAINT:
+        case WM_ERASEBKGND:
+            return DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_CLOSE:
+            // The close command of the system menu is the dialog's cancel.
+            SendMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,209 @@
+// Popup menus: the entries are plain data until a menu is tracked, when a Qt menu is built from
+// them for as long as it is open.
+#include <QAction>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidgetAction>
+#include <functional>
+#include <map>
+
+#include "platform/gdi_internal.h"
+#include "platform/qt/window_system_internal.h"
+
+namespace platform {
+
+namespace {
+
+struct MenuTable {
+    std::map<HMENU, std::vector<MenuItem>> menus;
+    HMENU next = 0x0400;
+    int misuses = 0;
+};
+MenuTable& M() {
+    static MenuTable table;
+    return table;
+}
+
+std::vector<MenuItem>* Find(HMENU menu) {
+    auto it = M().menus.find(menu);
+    if (it != M().menus.end()) return &it->second;
+    ++M().misuses;
+    return nullptr;
+}
+
+// A picture entry. It takes a click only when the press came inside it too: the menu opens under
+// the pointer, and the release of the click that opened it must not choose the picture.
+class PictureItem final : public QWidget {
+  public:
+    PictureItem(QImage image, std::function<void()> choose)
+        : image_(std::move(image)), choose_(std::move(choose)) {
+        setMouseTracking(true);
+    }
+    QSize sizeHint() const override {
+        const double r = devicePixelRatioF();
+        return QSize(qCeil(image_.width() / r), qCeil(image_.height() / r));
+    }
+    void SetHover(bool on) {
+        hover_ = on;
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QImage shown = image_;
+        if (hover_) shown.invertPixels();  // the window system's highlight of a picture
+        shown.setDevicePixelRatio(devicePixelRatioF());
+        QPainter(this).drawImage(QPointF(0, 0), shown);
+    }
+    void enterEvent(QEnterEvent*) override { SetHover(true); }
+    void leaveEvent(QEvent*) override { SetHover(false); }
+    void mousePressEvent(QMouseEvent* e) override {
+        pressed_ = e->button() == Qt::LeftButton;
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        e->accept();
+        if (pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            choose_();
+        pressed_ = false;
+    }
+
+  private:
+    QImage image_;
+    std::function<void()> choose_;
+    bool pressed_ = false, hover_ = false;
+};
+
+void Build(HMENU handle, QMenu& menu, QMenu& top, UINT& chosen) {
+    const std::vector<MenuItem>* items = Find(handle);
+    if (!items) return;
+    for (const MenuItem& item : *items) {
+        if (item.flags & MF_SEPARATOR) {
+            menu.addSeparator();
+        } else if (item.flags & MF_POPUP) {
+            Build(HMENU(item.id), *menu.addMenu(QString::fromLatin1(item.text.c_str())), top,
+                  chosen);
+        } else if (item.flags & MF_BITMAP) {
+            auto picture = qt::CopyBitmap(item.picture);
+            auto* action = new QWidgetAction(&menu);
+            const UINT id = item.id;
+            QMenu* topMenu = &top;
+            auto* widget =
+                new PictureItem(picture ? qt::ToImage(*picture) : QImage(), [&chosen, id, topMenu] {
+                    chosen = id;
+                    topMenu->close();
+                });
+            action->setDefaultWidget(widget);
+            // Highlighted from the keyboard as well as under the pointer.
+            QObject::connect(&menu, &QMenu::hovered, widget,
+                             [widget, action](QAction* a) { widget->SetHover(a == action); });
+            action->setData(id);  // chosen from the keyboard, the menu gives the action back
+            menu.addAction(action);
+        } else {
+            menu.addAction(QString::fromLatin1(item.text.c_str()))->setData(item.id);
+        }
+    }
+}
+
+}  // namespace
+
+HMENU CreatePopupMenu() {
+    MenuTable& t = M();
+    HMENU h = 0;
+    for (int tries = 0; tries < 0x10000 && !h; ++tries) {
+        const HMENU candidate = t.next++;
+        if (t.next < 0x0400) t.next = 0x0400;
+        if (!t.menus.contains(candidate)) h = candidate;
+    }
+    if (h) t.menus[h];
+    RecordCall(Call{"CreatePopupMenu", {}, h});
+    return h;
+}
+
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, const char* item) {
+    std::vector<MenuItem>* items = Find(menu);
+    RecordCall(Call{"AppendMenu", {menu, flags, id}, items != nullptr});
+    if (!items) return FALSE;
+    MenuItem entry{flags, id, {}, 0};
+    if (!(flags & (MF_SEPARATOR | MF_BITMAP)) && item) entry.text = item;
+    items->push_back(std::move(entry));
+    return TRUE;
+}
+
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, HBITMAP picture) {
+    std::vector<MenuItem>* items = Find(menu);
+    RecordCall(Call{"AppendMenu", {menu, flags, id, picture}, items != nullptr});
+    if (!items) return FALSE;
+    items->push_back(MenuItem{flags, id, {}, (flags & MF_BITMAP) ? picture : HBITMAP(0)});
+    return TRUE;
+}
+
+BOOL DestroyMenu(HMENU menu) {
+    std::vector<MenuItem>* items = Find(menu);
+    RecordCall(Call{"DestroyMenu", {menu}, items != nullptr});
+    if (!items) return FALSE;
+    const std::vector<MenuItem> entries = std::move(*items);
+    M().menus.erase(menu);
+    for (const MenuItem& item : entries)
+        if (item.flags & MF_POPUP) DestroyMenu(HMENU(item.id));
+    return TRUE;
+}
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int reserved,
+                    HWND owner, const RECT*) {
+    qt::Session* s = qt::CurrentSession();
+    const bool known = M().menus.contains(menu);
+    RecordCall(Call{"TrackPopupMenu", {menu, flags, x, y, reserved, owner}, known});
+    if (!known || !s || !s->app) return FALSE;
+    QMenu popup;
+    UINT chosen = 0;
+    Build(menu, popup, popup, chosen);
+    const double r = s->ratio;
+    if (QAction* action = popup.exec(QPoint(qRound(x / r), qRound(y / r))))
+        if (action->data().isValid()) chosen = action->data().toUInt();
+    if (chosen) PostMessage(owner, WM_COMMAND, WPARAM(chosen), 0);
+    return TRUE;
+}
+
+std::vector<MenuItem> GetMenuItems(HMENU menu) {
+    auto it = M().menus.find(menu);
+    return it == M().menus.end() ? std::vector<MenuItem>{} : it->second;
+}
+
+WindowSystemCounts GetWindowSystemCounts() {
+    WindowSystemCounts counts;
+    counts.liveMenus = int(M().menus.size());
+    counts.misuses = M().misuses;
+    if (const qt::Session* s = qt::CurrentSession()) {
+        counts.liveWindows = int(s->windows.size());
+        counts.misuses += s->misuses;
+    }
+    return counts;
+}
+
+namespace qt {
+
+std::optional<Picture> CopyBitmap(HBITMAP bitmap) {
+    if (!bitmap) return std::nullopt;
+    // A memory context shows the bitmap's own pixels; nothing is drawn.
+    const HDC dc = CreateCompatibleDC(0);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    std::optional<Picture> out;
+    ContextView view{};
+    if (old && GetContextView(dc, view) && view.surface) {
+        Surface& s = *view.surface;
+        Picture p{s.Width(), s.Height(), {}};
+        const auto pixels = s.Pixels();
+        p.pixels.reserve(pixels.size());
+        for (std::uint32_t px : pixels) p.pixels.push_back(ColorFromPixel(px));
+        out = std::move(p);
+    }
+    if (old) SelectObject(dc, old);
+    DeleteDC(dc);
+    return out;
+}
+
+}  // namespace qt
+
+}  // namespace platform

@@ -1,0 +1,598 @@
+// The window system on Qt Widgets: the session and the screen, window classes and windows,
+// messages, painting and the error box. Qt's events become messages here and nowhere else.
+//
+// [SECTION] The session
+// [SECTION] Widgets
+// [SECTION] Classes and windows
+// [SECTION] Messages
+// [SECTION] Painting and coordinates
+// [SECTION] Icons, cursors and the error box
+#include <QtGui/qguiapplication_platform.h>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/qt/window_system_internal.h"
+
+#ifdef KAROLUX_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+namespace platform::qt {
+
+// [SECTION] The session --------------------------------------------------------------------------
+
+namespace {
+
+Session*& SessionSlot() {
+    static Session* session = nullptr;
+    return session;
+}
+
+// The value of a toolkit option on the command line ("-platform xcb"), or null.
+const char* OptionValue(int argc, char** argv, const char* option) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0) return argv[i + 1];
+    return nullptr;
+}
+
+// Qt aborts when its platform cannot reach a display, so the X server is tried first; other
+// platforms (offscreen, wayland, ...) are trusted to start.
+bool DisplayReachable(int argc, char** argv) {
+    const char* platform = OptionValue(argc, argv, "-platform");
+    if (!platform) platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return true;
+    const char* display = OptionValue(argc, argv, "-display");
+#ifdef KAROLUX_HAVE_XCB
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    const bool ok = c && !xcb_connection_has_error(c);
+    if (c) xcb_disconnect(c);
+    return ok;
+#else
+    if (!display) display = std::getenv("DISPLAY");
+    return display && *display;
+#endif
+}
+
+// The primary screen's size in device pixels. At a fractional pixel ratio the logical size is
+// rounded, so on X it comes from the server itself.
+QSize DeviceScreenSize(QScreen& screen) {
+    const double ratio = screen.devicePixelRatio();
+    const QSize logical = screen.geometry().size();
+#if defined(KAROLUX_HAVE_XCB) && QT_CONFIG(xcb)
+    if (ratio != 1.0 && QGuiApplication::platformName() == "xcb" &&
+        QGuiApplication::screens().size() == 1) {
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+            xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+            if (it.rem > 0) return QSize(it.data->width_in_pixels, it.data->height_in_pixels);
+        }
+    }
+#endif
+    return QSize(DeviceCoordinate(logical.width(), ratio),
+                 DeviceCoordinate(logical.height(), ratio));
+}
+
+// Answers the desktop module for our windows.
+struct Hooks final : WindowHooks {
+    bool GetWindowRect(HWND hwnd, RECT& rect) override {
+        const WindowRec* rec = FindWindow(hwnd);
+        if (!rec) return false;
+        rect = RECT{rec->origin.x, rec->origin.y, std::int16_t(rec->origin.x + rec->client.right),
+                    std::int16_t(rec->origin.y + rec->client.bottom)};
+        return true;
+    }
+    HDC GetDC(HWND hwnd) override {
+        WindowRec* rec = FindWindow(hwnd);
+        return rec && rec->surface ? CreateSurfaceContext(*rec->surface) : 0;
+    }
+};
+
+}  // namespace
+
+Session* CurrentSession() {
+    return SessionSlot();
+}
+
+}  // namespace platform::qt
+
+namespace platform {
+
+struct WindowSystem::Impl {
+    qt::Session session;
+    qt::Hooks hooks;
+};
+
+WindowSystem::WindowSystem(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
+    qt::Session& s = impl_->session;
+    if (qt::DisplayReachable(argc, argv)) {
+        s.app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            s.ratio = screen->devicePixelRatio();
+            const QSize size = qt::DeviceScreenSize(*screen);
+            s.screen = std::make_unique<Surface>(std::clamp(size.width(), 1, 32767),
+                                                 std::clamp(size.height(), 1, 32767), 0xFFFFFF);
+            s.screen->SetThreads(int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+            s.desktop.emplace(*s.screen);
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) s.commandLine += ' ';
+        s.commandLine += argv[i];
+    }
+    SetWindowHooks(&impl_->hooks);
+    qt::SessionSlot() = &s;
+}
+
+WindowSystem::~WindowSystem() {
+    qt::Session& s = impl_->session;
+    while (!s.windows.empty()) DestroyWindow(s.windows.begin()->first);
+    SetWindowHooks(nullptr);
+    qt::SessionSlot() = nullptr;
+    if (s.app) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool WindowSystem::HasDisplay() const {
+    return impl_->session.screen != nullptr;
+}
+
+const std::string& WindowSystem::CommandLine() const {
+    return impl_->session.commandLine;
+}
+
+namespace qt {
+
+// [SECTION] Widgets ------------------------------------------------------------------------------
+
+WindowWidget::WindowWidget(HWND hwnd, Qt::WindowFlags flags, QWidget* parent)
+    : QWidget(parent, flags), hwnd_(hwnd) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void WindowWidget::paintEvent(QPaintEvent*) {
+    Deliver(hwnd_, WM_PAINT, 0, 0);
+    if (WindowRec* rec = FindWindow(hwnd_); rec && rec->surface) PaintSurface(*this, *rec->surface);
+}
+
+void WindowWidget::mousePressEvent(QMouseEvent* e) {
+    Mouse(e, WM_LBUTTONDOWN, WM_RBUTTONDOWN);
+}
+
+void WindowWidget::mouseReleaseEvent(QMouseEvent* e) {
+    Mouse(e, WM_LBUTTONUP, WM_RBUTTONUP);
+}
+
+void WindowWidget::Mouse(QMouseEvent* e, UINT left, UINT right) {
+    const LPARAM lp = MouseLParam(e->position().x(), e->position().y(), devicePixelRatioF());
+    if (e->button() == Qt::LeftButton)
+        SendMessage(hwnd_, left, MK_LBUTTON, lp);
+    else if (e->button() == Qt::RightButton)
+        SendMessage(hwnd_, right, MK_RBUTTON, lp);
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* e) {
+    const WindowRec* rec = FindWindow(hwnd_);
+    // A dialog's keys: Enter presses the default button, Escape cancels.
+    if (rec && rec->dlgProc && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        SendMessage(hwnd_, WM_COMMAND, IDOK, 0);
+    } else if (rec && rec->dlgProc && e->key() == Qt::Key_Escape) {
+        SendMessage(hwnd_, WM_COMMAND, IDCANCEL, 0);
+    } else {
+        QWidget::keyPressEvent(e);
+    }
+}
+
+void WindowWidget::closeEvent(QCloseEvent* e) {
+    if (destroying) return e->accept();
+    e->ignore();
+    SendMessage(hwnd_, WM_CLOSE, 0, 0);
+}
+
+void PaintSurface(QWidget& widget, Surface& surface) {
+    surface.Flush();
+    QImage image(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
+                 surface.Width() * 4, QImage::Format_RGBX8888);
+    // With the widget's ratio the image maps 1:1 onto device pixels; no smoothing is asked for,
+    // so rounding in the mapping cannot blend neighbours.
+    image.setDevicePixelRatio(widget.devicePixelRatioF());
+    QPainter painter(&widget);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), image);
+}
+
+WindowRec* FindWindow(HWND hwnd) {
+    Session* s = CurrentSession();
+    if (!s || hwnd == 0) return nullptr;
+    auto it = s->windows.find(hwnd);
+    if (it == s->windows.end()) {
+        ++s->misuses;
+        return nullptr;
+    }
+    return &it->second;
+}
+
+HWND AddWindow(WindowRec rec) {
+    Session* s = CurrentSession();
+    if (!s) return 0;
+    // Handles are not reused while a window holds them; 0 and the desktop's are never given.
+    for (int tries = 0; tries < 0x10000; ++tries) {
+        const HWND h = s->nextWindow++;
+        if (s->nextWindow < 0x100) s->nextWindow = 0x100;
+        if (!s->windows.contains(h)) {
+            rec.hwnd = h;
+            s->windows.emplace(h, std::move(rec));
+            return h;
+        }
+    }
+    return 0;
+}
+
+QWidget* WidgetOf(HWND hwnd) {
+    WindowRec* rec = FindWindow(hwnd);
+    return rec ? rec->widget.data() : nullptr;
+}
+
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WindowRec* rec = FindWindow(hwnd);
+    if (!rec) return 0;
+    if (DLGPROC proc = rec->dlgProc) {
+        if (proc(hwnd, msg, wParam, lParam)) return TRUE;
+        return DefDlgProc(hwnd, msg, wParam, lParam);
+    }
+    if (WNDPROC proc = rec->proc) return proc(hwnd, msg, wParam, lParam);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+QImage ToImage(const Picture& picture) {
+    QImage image(picture.w, picture.h, QImage::Format_RGBX8888);
+    for (int y = 0; y < picture.h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < picture.w; ++x)
+            row[x] = PixelFromColor(picture.pixels[std::size_t(y) * picture.w + x]);
+    }
+    return image;
+}
+
+namespace {
+struct IconRec {
+    HINSTANCE instance;
+    WORD group;
+    Picture picture;
+};
+std::vector<IconRec>& Icons() {
+    static std::vector<IconRec> icons;  // the handle is 0x200 + the index
+    return icons;
+}
+constexpr HICON kFirstIcon = 0x200;
+constexpr HICON kApplicationIcon = 0x1FF;
+}  // namespace
+
+std::optional<Picture> IconPicture(HICON icon) {
+    const std::size_t i = std::size_t(icon - kFirstIcon);
+    if (icon < kFirstIcon || i >= Icons().size()) return std::nullopt;
+    return Icons()[i].picture;
+}
+
+}  // namespace qt
+
+// [SECTION] Classes and windows ------------------------------------------------------------------
+
+using qt::CurrentSession;
+using qt::FindWindow;
+using qt::WindowRec;
+
+ATOM RegisterClass(const WNDCLASS* wc) {
+    qt::Session* s = CurrentSession();
+    if (!s || !wc || !wc->lpszClassName || s->classes.contains(wc->lpszClassName)) return 0;
+    qt::ClassRec& rec = s->classes[wc->lpszClassName];
+    rec.name = wc->lpszClassName;
+    rec.wc = *wc;
+    rec.wc.lpszClassName = rec.name.c_str();
+    rec.wc.lpszMenuName = nullptr;
+    RecordCall(Call{"RegisterClass",
+                    {wc->style, wc->hIcon, wc->hCursor, wc->hbrBackground},
+                    std::int32_t(s->classes.size())});
+    return ATOM(s->classes.size());
+}
+
+BOOL GetClassInfo(HINSTANCE, const char* className, WNDCLASS* wc) {
+    qt::Session* s = CurrentSession();
+    if (!s || !className) return FALSE;
+    auto it = s->classes.find(className);
+    if (it == s->classes.end()) return FALSE;
+    if (wc) *wc = it->second.wc;
+    return TRUE;
+}
+
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style,
+                    std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HWND parent,
+                    HMENU, HINSTANCE, void*) {
+    qt::Session* s = CurrentSession();
+    const qt::ClassRec* cls = nullptr;
+    if (s && className) {
+        auto it = s->classes.find(className);
+        if (it != s->classes.end()) cls = &it->second;
+    }
+    HWND hwnd = 0;
+    if (s && s->app && s->screen && cls && !(style & WS_CHILD)) {
+        WindowRec rec;
+        rec.proc = cls->wc.lpfnWndProc;
+        rec.owner = parent;
+        rec.style = style;
+        rec.exStyle = exStyle;
+        rec.background = cls->wc.hbrBackground;
+        rec.title = title ? title : "";
+        if (style & WS_MAXIMIZE) {
+            // Covers the screen: its pixels are the screen's, which the desktop's context shares.
+            rec.surface = s->screen.get();
+        } else {
+            if (x == CW_USEDEFAULT) x = 0, y = 0;
+            if (w == CW_USEDEFAULT) w = 640, h = 480;
+            rec.own = std::make_unique<Surface>(std::max<int>(w, 1), std::max<int>(h, 1), 0xFFFFFF);
+            rec.surface = rec.own.get();
+            rec.origin = POINT{x, y};
+        }
+        rec.client =
+            RECT{0, 0, std::int16_t(rec.surface->Width()), std::int16_t(rec.surface->Height())};
+        Qt::WindowFlags flags = Qt::Window;
+        if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION)
+            flags |= Qt::FramelessWindowHint;
+        if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+        hwnd = qt::AddWindow(std::move(rec));
+        if (hwnd) {
+            auto* widget = new qt::WindowWidget(hwnd, flags);
+            WindowRec& made = *FindWindow(hwnd);
+            made.widget = widget;
+            widget->setWindowTitle(QString::fromLatin1(made.title.c_str()));
+            widget->setCursor(Qt::ArrowCursor);
+            if (auto icon = qt::IconPicture(cls->wc.hIcon))
+                widget->setWindowIcon(QIcon(QPixmap::fromImage(qt::ToImage(*icon))));
+            const double r = s->ratio;
+            widget->setGeometry(QRect(qRound(made.origin.x / r), qRound(made.origin.y / r),
+                                      qRound(made.client.right / r),
+                                      qRound(made.client.bottom / r)));
+            if (SendMessage(hwnd, WM_CREATE, 0, 0) == -1) {
+                DestroyWindow(hwnd);
+                hwnd = 0;
+            }
+        }
+    }
+    RecordCall(Call{
+        "CreateWindowEx", {std::int32_t(exStyle), std::int32_t(style), x, y, w, h, parent}, hwnd});
+    return hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    qt::Session* s = CurrentSession();
+    WindowRec* rec = FindWindow(hwnd);
+    if (!s || !rec) return FALSE;
+    // Controls go with their dialog, after it has been told.
+    SendMessage(hwnd, WM_DESTROY, 0, 0);
+    std::vector<HWND> children;
+    for (const auto& [h, r] : s->windows)
+        if (r.parent == hwnd) children.push_back(h);
+    for (HWND child : children) DestroyWindow(child);
+    SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+    rec = FindWindow(hwnd);
+    if (!rec) return TRUE;
+    if (QWidget* widget = rec->widget) {
+        if (auto* own = dynamic_cast<qt::WindowWidget*>(widget)) own->destroying = true;
+        widget->hide();
+        // The widget may be inside its own event handler: it goes when that has returned.
+        widget->deleteLater();
+    }
+    if (rec->loop) rec->loop->quit();
+    s->windows.erase(hwnd);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+    qt::Session* s = CurrentSession();
+    return s && s->windows.contains(hwnd);
+}
+
+BOOL ShowWindow(HWND hwnd, int cmdShow) {
+    WindowRec* rec = FindWindow(hwnd);
+    RecordCall(Call{"ShowWindow", {hwnd, cmdShow}, rec != nullptr});
+    if (!rec || !rec->widget) return FALSE;
+    QWidget& widget = *rec->widget;
+    if (cmdShow == SW_HIDE) {
+        widget.hide();
+    } else if (rec->style & WS_MAXIMIZE) {
+        // Without a window manager full screen alone may keep the old size: the geometry is
+        // the screen's as well.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            widget.setGeometry(screen->geometry());
+        widget.showFullScreen();
+        widget.raise();
+        widget.activateWindow();
+    } else {
+        widget.show();
+        widget.raise();
+        widget.activateWindow();
+    }
+    return TRUE;
+}
+
+// [SECTION] Messages -----------------------------------------------------------------------------
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (Recording() && msg != WM_PAINT && msg != WM_ERASEBKGND)
+        RecordCall(Call{"SendMessage", {hwnd, msg, wParam, lParam}, 0});
+    return qt::Deliver(hwnd, msg, wParam, lParam);
+}
+
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    qt::Session* s = CurrentSession();
+    RecordCall(Call{"PostMessage", {hwnd, msg, wParam, lParam}, s && s->app});
+    if (!s || !s->app) return FALSE;
+    QMetaObject::invokeMethod(
+        s->app.get(),
+        [hwnd, msg, wParam, lParam] {
+            if (IsWindow(hwnd)) qt::Deliver(hwnd, msg, wParam, lParam);
+        },
+        Qt::QueuedConnection);
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+    qt::Session* s = CurrentSession();
+    RecordCall(Call{"PostQuitMessage", {exitCode}, 0});
+    if (!s) return;
+    s->quit = exitCode;
+    if (s->looping) QCoreApplication::exit(exitCode);
+}
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: {
+            const WindowRec* rec = FindWindow(hwnd);
+            if (!rec || !rec->background) return 0;
+            const HDC hdc = HDC(wParam);
+            const bool sysColor = rec->background <= kSysColorCount;
+            const HBRUSH brush =
+                sysColor ? CreateSolidBrush(GetSysColor(rec->background - 1)) : rec->background;
+            const HGDIOBJ oldBrush = SelectObject(hdc, brush);
+            const HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+            // With the null pen a rectangle fills one pixel less each way.
+            Rectangle(hdc, rec->client.left, rec->client.top, std::int16_t(rec->client.right + 1),
+                      std::int16_t(rec->client.bottom + 1));
+            SelectObject(hdc, oldPen);
+            SelectObject(hdc, oldBrush);
+            if (sysColor) DeleteObject(brush);
+            return 1;
+        }
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+int MessageLoop() {
+    qt::Session* s = CurrentSession();
+    if (!s || !s->app) return -1;
+    if (!s->quit) {
+        s->looping = true;
+        const int code = QApplication::exec();
+        s->looping = false;
+        if (!s->quit) s->quit = code;
+    }
+    const int code = *s->quit;
+    s->quit.reset();
+    return code;
+}
+
+// [SECTION] Painting and coordinates ----------------------------------------------------------
+
+void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    WindowRec* rec = FindWindow(hwnd);
+    RecordCall(Call{"InvalidateRect", {hwnd, rect != nullptr, erase}, 0});
+    if (!rec) return;
+    if (erase) rec->erase = true;
+    // Every paint of ours redraws the whole client area, so the rectangle does not narrow it.
+    if (rec->widget) rec->widget->update();
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    WindowRec* rec = FindWindow(hwnd);
+    PAINTSTRUCT out;
+    if (rec && rec->surface) {
+        out.hdc = CreateSurfaceContext(*rec->surface);
+        out.rcPaint = rec->client;
+        if (rec->erase) {
+            rec->erase = false;
+            out.fErase = SendMessage(hwnd, WM_ERASEBKGND, out.hdc, 0) ? FALSE : TRUE;
+        }
+    }
+    RecordCall(Call{"BeginPaint", {hwnd}, out.hdc});
+    if (ps) *ps = out;
+    return out.hdc;
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    RecordCall(Call{"EndPaint", {hwnd, ps ? ps->hdc : 0}, 0});
+    if (ps && ps->hdc) ReleaseSurfaceContext(ps->hdc);
+}
+
+void GetClientRect(HWND hwnd, RECT* rect) {
+    const WindowRec* rec = FindWindow(hwnd);
+    const RECT r = rec ? rec->client : RECT{};
+    RecordCall(Call{"GetClientRect", {hwnd, r.left, r.top, r.right, r.bottom}, rec != nullptr});
+    if (rect) *rect = r;
+}
+
+void ClientToScreen(HWND hwnd, POINT* point) {
+    const WindowRec* rec = FindWindow(hwnd);
+    if (rec && point) {
+        point->x = std::int16_t(point->x + rec->origin.x);
+        point->y = std::int16_t(point->y + rec->origin.y);
+    }
+    RecordCall(Call{"ClientToScreen", {hwnd, point ? point->x : 0, point ? point->y : 0}, 0});
+}
+
+COLORREF GetSysColor(int index) {
+    // The system's standard colours, by index (scroll bar, desktop, captions, menu, window, ...).
+    static constexpr COLORREF kColors[kSysColorCount] = {
+        0xC0C0C0, 0x808000, 0x800000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000,
+        0x000000, 0x000000, 0xFFFFFF, 0xC0C0C0, 0xC0C0C0, 0xFFFFFF, 0x800000,
+        0xFFFFFF, 0xC0C0C0, 0x808080, 0x808080, 0x000000, 0x000000, 0xFFFFFF,
+    };
+    return index >= 0 && index < kSysColorCount ? kColors[index] : 0;
+}
+
+// [SECTION] Icons, cursors and the error box ------------------------------------------------------
+
+HICON LoadIcon(HINSTANCE instance, std::uintptr_t name) {
+    if (instance == 0) return name == IDI_APPLICATION ? qt::kApplicationIcon : 0;
+    if (name > 0xFFFF) return 0;  // icons are found by number
+    const WORD group = WORD(name);
+    auto& icons = qt::Icons();
+    for (std::size_t i = 0; i < icons.size(); ++i)
+        if (icons[i].instance == instance && icons[i].group == group)
+            return HICON(qt::kFirstIcon + i);
+    const auto image = DecodeIconImage(FindIconImage(instance, group));
+    if (!image) return 0;
+    icons.push_back(
+        qt::IconRec{instance, group, qt::Picture{image->width, image->height, image->pixels}});
+    return HICON(qt::kFirstIcon + icons.size() - 1);
+}
+
+HCURSOR LoadCursor(HINSTANCE instance, std::uintptr_t name) {
+    return instance == 0 && name == IDC_ARROW ? HCURSOR(IDC_ARROW) : 0;
+}
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    qt::Session* s = CurrentSession();
+    if (s && s->app && s->screen) {
+        QMessageBox box((type & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon,
+                        QString::fromLatin1(caption ? caption : ""),
+                        QString::fromLatin1(text ? text : ""), QMessageBox::Ok,
+                        qt::WidgetOf(owner));
+        box.exec();
+    }
+    return IDOK;
+}
+
+}  // namespace platform

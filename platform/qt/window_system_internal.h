@@ -1,0 +1,117 @@
+// What the parts of the toolkit layer share: the session's state, the window records and the
+// conversions between the toolkit's logical coordinates and device pixels.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/surface.h"
+#include "platform/winsys.h"
+
+class QApplication;
+class QEventLoop;
+
+namespace platform::qt {
+
+// Device pixels from a logical position: the toolkit divides device positions by the pixel
+// ratio, so multiplying back and rounding gives them exactly.
+constexpr std::int32_t DeviceCoordinate(double logical, double ratio) {
+    const double d = logical * ratio;
+    return static_cast<std::int32_t>(d < 0 ? d - 0.5 : d + 0.5);
+}
+// The mouse message's LParam for a logical position in a client area.
+constexpr LPARAM MouseLParam(double x, double y, double ratio) {
+    return LPARAM(MAKELONG(WORD(DeviceCoordinate(x, ratio)), WORD(DeviceCoordinate(y, ratio))));
+}
+
+struct ClassRec {
+    WNDCLASS wc;
+    std::string name;  // wc.lpszClassName points here
+};
+
+struct WindowRec {
+    HWND hwnd = 0;
+    WNDPROC proc = nullptr;     // windows
+    DLGPROC dlgProc = nullptr;  // dialogs
+    HWND owner = 0;
+    HWND parent = 0;  // controls: their dialog
+    DWORD style = 0, exStyle = 0;
+    WORD id = 0;  // controls
+    HBRUSH background = 0;
+    std::string title;
+    QPointer<QWidget> widget;
+    // What BeginPaint draws on: the screen for a window covering it, or the window's own pixels.
+    Surface* surface = nullptr;
+    std::unique_ptr<Surface> own;
+    RECT client{};      // device pixels, origin (0, 0)
+    POINT origin{};     // the client area's top left on the screen, device pixels
+    bool erase = true;  // a newly made window is erased before its first paint
+    // Modal dialogs.
+    QEventLoop* loop = nullptr;
+    int result = 0;
+    bool ended = false;
+};
+
+struct Session {
+    std::unique_ptr<QApplication> app;
+    std::string commandLine;
+    std::unique_ptr<Surface> screen;
+    std::optional<DesktopScope> desktop;
+    double ratio = 1.0;  // device pixels per logical pixel
+    std::map<std::string, ClassRec> classes;
+    std::map<HWND, WindowRec> windows;
+    HWND nextWindow = 0x100;
+    int misuses = 0;
+    bool looping = false;     // the message loop runs
+    std::optional<int> quit;  // the quit message's code, once posted
+};
+// The session of this process, or null before it and after it.
+Session* CurrentSession();
+
+// The record of a live window, or null (counted as misuse unless the handle is 0).
+WindowRec* FindWindow(HWND hwnd);
+HWND AddWindow(WindowRec rec);
+// The toolkit's widget of a window, or null.
+QWidget* WidgetOf(HWND hwnd);
+// Shows a surface on a widget, 1:1 in device pixels.
+void PaintSurface(QWidget& widget, Surface& surface);
+// Delivers a message to the window's own procedure (window or dialog).
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// A window or dialog of ours: its paint, mouse, key and close events become messages.
+class WindowWidget final : public QWidget {
+  public:
+    WindowWidget(HWND hwnd, Qt::WindowFlags flags, QWidget* parent = nullptr);
+    bool destroying = false;  // a close now is the window system's own
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void Mouse(QMouseEvent* e, UINT left, UINT right);
+    HWND hwnd_;
+};
+
+// A copy of a bitmap's pixels as colour values, or nothing for a bad handle.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;  // top row first
+};
+std::optional<Picture> CopyBitmap(HBITMAP bitmap);
+// An icon's image, or nothing.
+std::optional<Picture> IconPicture(HICON icon);
+QImage ToImage(const Picture& picture);
+
+}  // namespace platform::qt

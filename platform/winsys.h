@@ -1,0 +1,239 @@
+// The window system as the shell and its framework see it: window classes and windows, messages,
+// painting, popup menus, icons, modal dialogs from templates and the error box. No toolkit appears
+// here; platform/qt/ provides it.
+//
+// [SECTION] Types and constants
+// [SECTION] The session
+// [SECTION] Classes, windows and messages
+// [SECTION] Painting and coordinates
+// [SECTION] Menus
+// [SECTION] Icons, dialogs and the error box
+// [SECTION] Checks for tests
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/resources.h"  // the window and control styles that templates use
+
+namespace platform {
+
+// [SECTION] Types and constants ----------------------------------------------------------------
+
+using WPARAM = WORD;
+using LPARAM = LONG;
+using LRESULT = LONG;
+using ATOM = WORD;
+using HCURSOR = HANDLE;
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+// A dialog procedure answers TRUE for a message it handled, FALSE for the dialog manager's default.
+using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+
+constexpr WORD LOWORD(DWORD v) {
+    return WORD(v & 0xFFFF);
+}
+constexpr WORD HIWORD(DWORD v) {
+    return WORD(v >> 16);
+}
+constexpr DWORD MAKELONG(WORD lo, WORD hi) {
+    return DWORD(lo) | (DWORD(hi) << 16);
+}
+// A resource number where a name is expected, as the window system has always passed them.
+constexpr std::uintptr_t MAKEINTRESOURCE(WORD id) {
+    return id;
+}
+
+// Messages.
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WORD BN_CLICKED = 0;
+
+// Window styles besides those of resources.h.
+constexpr DWORD WS_OVERLAPPED = 0x00000000;
+constexpr DWORD WS_MINIMIZE = 0x20000000;
+constexpr DWORD WS_MAXIMIZE = 0x01000000;
+constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+
+// A position or size the window system chooses.
+constexpr std::int16_t CW_USEDEFAULT = std::int16_t(0x8000);
+
+// Class styles, system colours and the standard cursor and icon.
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr int COLOR_WINDOW = 5;
+constexpr WORD IDC_ARROW = 32512;
+constexpr WORD IDI_APPLICATION = 32512;
+
+// ShowWindow.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+
+// Menus.
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_BITMAP = 0x0004;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT TPM_LEFTBUTTON = 0x0000;
+
+// Dialog results and the error box.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr UINT MB_OK = 0x0000;
+constexpr UINT MB_ICONSTOP = 0x0010;
+
+struct WNDCLASS {
+    UINT style = 0;
+    WNDPROC lpfnWndProc = nullptr;
+    int cbClsExtra = 0;
+    int cbWndExtra = 0;
+    HINSTANCE hInstance = 0;
+    HICON hIcon = 0;
+    HCURSOR hCursor = 0;
+    // A brush, or a system colour index + 1 (1 to kSysColorCount).
+    HBRUSH hbrBackground = 0;
+    const char* lpszMenuName = nullptr;
+    const char* lpszClassName = nullptr;
+};
+
+struct PAINTSTRUCT {
+    HDC hdc = 0;
+    BOOL fErase = FALSE;  // TRUE: the background was not erased and the painter must do it
+    RECT rcPaint{};
+    BOOL fRestore = FALSE;
+    BOOL fIncUpdate = FALSE;
+    std::uint8_t rgbReserved[16] = {};
+};
+
+// [SECTION] The session ------------------------------------------------------------------------
+
+// The toolkit for this process, and the screen as the desktop window of this thread. Without a
+// display the session still exists, but no window can be created. One per process.
+class WindowSystem {
+  public:
+    WindowSystem(int& argc, char** argv);
+    ~WindowSystem();
+    WindowSystem(const WindowSystem&) = delete;
+    WindowSystem& operator=(const WindowSystem&) = delete;
+
+    bool HasDisplay() const;
+    // The command line after the toolkit has taken its own options, words joined by spaces.
+    const std::string& CommandLine() const;
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// [SECTION] Classes, windows and messages ---------------------------------------------------------
+
+ATOM RegisterClass(const WNDCLASS* wc);
+BOOL GetClassInfo(HINSTANCE instance, const char* className, WNDCLASS* wc);
+
+// Top-level windows only (`parent` is the owner). WS_POPUP | WS_MAXIMIZE covers the screen, its
+// client area the screen's size in device pixels; WS_EX_TOPMOST keeps it above other windows.
+// Returns 0 without a display or for an unknown class.
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style,
+                    std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HWND parent,
+                    HMENU menu, HINSTANCE instance, void* param);
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int cmdShow);
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Delivered by the message loop after what is being handled now.
+BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs until the quit message arrives and returns its exit code.
+int MessageLoop();
+
+// [SECTION] Painting and coordinates --------------------------------------------------------------
+
+// The whole client area when `rect` is null. With `erase`, the next BeginPaint first sends
+// WM_ERASEBKGND, whose default fills with the class background.
+void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+void GetClientRect(HWND hwnd, RECT* rect);
+void ClientToScreen(HWND hwnd, POINT* point);
+// The system colour (0x00BBGGRR) of an index: COLOR_WINDOW is white.
+COLORREF GetSysColor(int index);
+constexpr int kSysColorCount = 21;
+
+// [SECTION] Menus --------------------------------------------------------------------------------
+
+HMENU CreatePopupMenu();
+// `item` is the text for MF_STRING, ignored for MF_SEPARATOR; with MF_POPUP `id` is the submenu.
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, const char* item);
+// MF_BITMAP: the picture is shown in place of a text while the menu lives.
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, HBITMAP picture);
+// Destroys the menu and the submenus attached to it.
+BOOL DestroyMenu(HMENU menu);
+// Opens the menu with its top left at the screen point (x, y) and returns when it closes; a chosen
+// entry's id is posted to `owner` as WM_COMMAND.
+BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int reserved,
+                    HWND owner, const RECT* rect);
+
+struct MenuItem {
+    UINT flags = 0;
+    UINT id = 0;          // the command id, the submenu for MF_POPUP
+    std::string text;     // empty for pictures and separators
+    HBITMAP picture = 0;  // MF_BITMAP
+};
+// The entries of a menu, in order; empty for an unknown menu.
+std::vector<MenuItem> GetMenuItems(HMENU menu);
+
+// [SECTION] Icons, dialogs and the error box ------------------------------------------------------
+
+// An icon of the module, shared for the module's lifetime (never destroyed by its user); the
+// standard icons with instance 0.
+HICON LoadIcon(HINSTANCE instance, std::uintptr_t name);
+HCURSOR LoadCursor(HINSTANCE instance, std::uintptr_t name);
+
+// Runs the dialog of template `templateId` modally, owned by `owner`, until EndDialog; returns
+// the value given to EndDialog, or -1 when the dialog cannot be made. Dialog units become pixels
+// through the template font's average character size.
+int DialogBox(HINSTANCE instance, WORD templateId, HWND owner, DLGPROC proc);
+BOOL EndDialog(HWND dialog, int result);
+// The default processing of a dialog's message that its procedure left alone.
+LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Writes the message to stderr and, where a display exists, shows it in a box with that caption.
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
+// [SECTION] Checks for tests ---------------------------------------------------------------------
+
+struct WindowSystemCounts {
+    int liveMenus = 0;    // made by CreatePopupMenu and not yet destroyed
+    int liveWindows = 0;  // windows, dialogs and their controls
+    int misuses = 0;      // stale menu or window handles
+};
+WindowSystemCounts GetWindowSystemCounts();
+
+}  // namespace platform

@@ -1,0 +1,185 @@
+#include "shell/karolux_window.h"
+
+#include "platform/desktop.h"
+#include "platform/resources.h"
+#include "render/render.h"
+#include "shell/about_dlg.h"
+#include "shell/commands.h"
+
+namespace shell {
+
+namespace {
+
+constexpr TResponse<TKaroluxWindow> kResponses[] = {
+    {WM_FIRST + WM_LBUTTONDOWN, &TKaroluxWindow::WMLButtonDown, "WMLButtonDown"},
+    {WM_FIRST + WM_RBUTTONDOWN, &TKaroluxWindow::WMRButtonDown, "WMRButtonDown"},
+    {CM_FIRST + CM_QUIT, &TKaroluxWindow::CMQuit, "CMQuit"},
+    {CM_FIRST + CM_ABOUT, &TKaroluxWindow::CMAbout, "CMAbout"},
+    {CM_FIRST + CM_KAROLUX, &TKaroluxWindow::CMCM_KAROLUX, "CMCM_KAROLUX"},
+    {CM_FIRST + CM_GRID, &TKaroluxWindow::CMCM_GRID, "CMCM_GRID"},
+    {CM_FIRST + CM_GAMMA, &TKaroluxWindow::CMCM_GAMMA, "CMCM_GAMMA"},
+    {CM_FIRST + CM_SHADE, &TKaroluxWindow::CMCM_SHADE, "CMCM_SHADE"},
+    {CM_FIRST + CM_WHITE, &TKaroluxWindow::CMCM_WHITE, "CMCM_WHITE"},
+    {CM_FIRST + CM_DOTS, &TKaroluxWindow::CMCM_DOTS, "CMCM_DOTS"},
+    {CM_FIRST + CM_DOTS2, &TKaroluxWindow::CMCM_DOTS2, "CMCM_DOTS2"},
+    {CM_FIRST + CM_GRAY25, &TKaroluxWindow::CMCM_GRAY25, "CMCM_GRAY25"},
+    {CM_FIRST + CM_GRAY50, &TKaroluxWindow::CMCM_GRAY50, "CMCM_GRAY50"},
+    {CM_FIRST + CM_GRAY75, &TKaroluxWindow::CMCM_GRAY75, "CMCM_GRAY75"},
+    {CM_FIRST + CM_BLACK, &TKaroluxWindow::CMCM_BLACK, "CMCM_BLACK"},
+    {CM_FIRST + CM_RED, &TKaroluxWindow::CMCM_RED, "CMCM_RED"},
+    {CM_FIRST + CM_GREEN, &TKaroluxWindow::CMCM_GREEN, "CMCM_GREEN"},
+    {CM_FIRST + CM_BLUE, &TKaroluxWindow::CMCM_BLUE, "CMCM_BLUE"},
+    {CM_FIRST + CM_HLINES, &TKaroluxWindow::CMCM_HLINES, "CMCM_HLINES"},
+    {CM_FIRST + CM_VLINES, &TKaroluxWindow::CMCM_VLINES, "CMCM_VLINES"},
+    {CM_FIRST + CM_WHITEBANDS, &TKaroluxWindow::CMCM_WHITEBANDS, "CMCM_WHITEBANDS"},
+    {CM_FIRST + CM_HVLINES, &TKaroluxWindow::CMCM_HVLINES, "CMCM_HVLINES"},
+};
+
+void AppendEntries(HMENU menu, std::span<const MenuEntry> entries, HMENU color, HMENU lines,
+                   HBITMAP picture) {
+    for (const MenuEntry& e : entries) {
+        if (e.flags & MF_BITMAP)
+            AppendMenu(menu, e.flags, e.id, picture);
+        else if (e.flags & MF_POPUP)
+            AppendMenu(menu, e.flags, e.submenu == Submenu::Color ? color : lines, e.text);
+        else
+            AppendMenu(menu, e.flags, e.id, e.text);
+    }
+}
+
+}  // namespace
+
+TKaroluxWindow::TKaroluxWindow(TWindowsObject* AParent, const char* AName)
+    : TWindow(AParent, AName) {
+    const HWND hwnd = GetDesktopWindow();
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    Attr.X = 0;
+    Attr.Y = 0;
+    Attr.W = r.right;
+    Attr.H = r.bottom;
+    Attr.Style = WS_POPUP | WS_MAXIMIZE | WS_BORDER;
+    Attr.ExStyle = WS_EX_TOPMOST;
+    TestId = std::int16_t(CM_KAROLUX);
+    hbmpAbout = LoadBitmap(Instance(), "ABOUTBMP");
+
+    SMcolor = CreatePopupMenu();
+    AppendEntries(SMcolor, kColorMenu, 0, 0, 0);
+    SMlines = CreatePopupMenu();
+    AppendEntries(SMlines, kLinesMenu, 0, 0, 0);
+    AMenu = CreatePopupMenu();
+    AppendEntries(AMenu, kMainMenu, SMcolor, SMlines, hbmpAbout);
+}
+
+TKaroluxWindow::~TKaroluxWindow() {
+    DestroyMenu(AMenu);  // and the two submenus attached to it
+    DeleteObject(hbmpAbout);
+}
+
+void TKaroluxWindow::GetWindowClass(WNDCLASS& wndcl) {
+    TWindow::GetWindowClass(wndcl);
+    wndcl.hIcon = LoadIcon(Instance(), MAKEINTRESOURCE(kIcon));
+}
+
+const char* TKaroluxWindow::GetClassName() {
+    return "KvzCl1";
+}
+
+void TKaroluxWindow::Paint(HDC hdc, PAINTSTRUCT&) {
+    render::Paint(hdc, std::uint16_t(TestId), Instance());
+}
+
+bool TKaroluxWindow::Respond(WORD key, RTMessage Msg) {
+    return RespondFrom(ResponseTable(), *this, key, Msg) || TWindow::Respond(key, Msg);
+}
+
+void TKaroluxWindow::WMLButtonDown(RTMessage Msg) {
+    POINT p{std::int16_t(LOWORD(Msg.LParam)), std::int16_t(HIWORD(Msg.LParam))};
+    ClientToScreen(HWindow, &p);
+    Msg.LParam = MAKELONG(WORD(p.x), WORD(p.y));
+    TrackPopupMenu(AMenu, TPM_LEFTBUTTON, std::int16_t(p.x + kMenuOffsetX),
+                   std::int16_t(p.y + kMenuOffsetY), 0, HWindow, nullptr);
+}
+
+void TKaroluxWindow::WMRButtonDown(RTMessage) {
+    SendMessage(HWindow, WM_CLOSE, 0, 0);
+}
+
+void TKaroluxWindow::CMQuit(RTMessage) {
+    SendMessage(HWindow, WM_CLOSE, 0, 0);
+}
+
+void TKaroluxWindow::CMAbout(RTMessage) {
+    GetApplication()->ExecDialog(new TAboutDlg(this, kAboutDialog, nullptr));
+}
+
+// The pattern commands: each selects its pattern and has the whole window erased and repainted.
+void TKaroluxWindow::CMCM_KAROLUX(RTMessage) {
+    ShowPattern(CM_KAROLUX);
+}
+void TKaroluxWindow::CMCM_GRID(RTMessage) {
+    ShowPattern(CM_GRID);
+}
+void TKaroluxWindow::CMCM_GAMMA(RTMessage) {
+    ShowPattern(CM_GAMMA);
+}
+void TKaroluxWindow::CMCM_SHADE(RTMessage) {
+    ShowPattern(CM_SHADE);
+}
+void TKaroluxWindow::CMCM_WHITE(RTMessage) {
+    ShowPattern(CM_WHITE);
+}
+void TKaroluxWindow::CMCM_DOTS(RTMessage) {
+    ShowPattern(CM_DOTS);
+}
+void TKaroluxWindow::CMCM_DOTS2(RTMessage) {
+    ShowPattern(CM_DOTS2);
+}
+void TKaroluxWindow::CMCM_GRAY25(RTMessage) {
+    ShowPattern(CM_GRAY25);
+}
+void TKaroluxWindow::CMCM_GRAY50(RTMessage) {
+    ShowPattern(CM_GRAY50);
+}
+void TKaroluxWindow::CMCM_GRAY75(RTMessage) {
+    ShowPattern(CM_GRAY75);
+}
+void TKaroluxWindow::CMCM_BLACK(RTMessage) {
+    ShowPattern(CM_BLACK);
+}
+void TKaroluxWindow::CMCM_RED(RTMessage) {
+    ShowPattern(CM_RED);
+}
+void TKaroluxWindow::CMCM_GREEN(RTMessage) {
+    ShowPattern(CM_GREEN);
+}
+void TKaroluxWindow::CMCM_BLUE(RTMessage) {
+    ShowPattern(CM_BLUE);
+}
+void TKaroluxWindow::CMCM_HLINES(RTMessage) {
+    ShowPattern(CM_HLINES);
+}
+void TKaroluxWindow::CMCM_VLINES(RTMessage) {
+    ShowPattern(CM_VLINES);
+}
+void TKaroluxWindow::CMCM_WHITEBANDS(RTMessage) {
+    ShowPattern(CM_WHITEBANDS);
+}
+void TKaroluxWindow::CMCM_HVLINES(RTMessage) {
+    ShowPattern(CM_HVLINES);
+}
+
+std::span<const TResponse<TKaroluxWindow>> TKaroluxWindow::ResponseTable() {
+    return kResponses;
+}
+
+void TKaroluxWindow::ShowPattern(WORD id) {
+    TestId = std::int16_t(id);
+    InvalidateRect(HWindow, nullptr, TRUE);
+}
+
+HINSTANCE TKaroluxWindow::Instance() const {
+    return GetApplication() ? GetApplication()->hInstance : 0;
+}
+
+}  // namespace shell

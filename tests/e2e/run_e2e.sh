@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The program end to end on a virtual X server of one size: its first screen equals the
+# exporter's test card, a left click opens the menu 20 left of and 45 above the click, the menu's
+# commands show their patterns, the About dialog shows its pictures and texts and leaves the
+# pattern as it was, and a right click ends the program with status 0 within a second.
+#
+#   run_e2e.sh PROGRAM EXPORTER WxH [PIXEL_RATIO] [OUTPUT_DIR]
+#
+# Screenshots, expected images and differences stay in OUTPUT_DIR (a new temporary folder when
+# none is given) for a look afterwards. Needs Xvfb, xdotool and ImageMagick.
+set -uo pipefail
+
+program=$1 exporter=$2 size=$3 ratio=${4:-1}
+out=${5:-$(mktemp -d /tmp/karolux-e2e.XXXXXX)}
+W=${size%x*} H=${size#*x}
+here=$(cd "$(dirname "$0")" && pwd)
+resources=$(cd "$here/../../resources" && pwd)
+# In sanitizer builds: what the system's libraries leak is not the program's.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+mkdir -p "$out"
+rm -f "$out"/*.png
+failures=0
+xvfb= app=
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+cleanup() {
+    [[ -n $app ]] && kill "$app" 2>/dev/null
+    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# --- The server and the program -------------------------------------------------------------
+Xvfb -displayfd 4 -screen 0 "${W}x${H}x24" -nolisten tcp 4>"$out/display" 2>"$out/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $out/display ]] && break; sleep 0.05; done
+[[ -s $out/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(tr -d '\n' <"$out/display")
+export XDG_RUNTIME_DIR=$out
+if [[ $ratio != 1 ]]; then export QT_SCALE_FACTOR=$ratio; fi
+
+"$program" >"$out/program.log" 2>&1 &
+app=$!
+timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' >/dev/null ||
+    { echo "FAIL: the main window did not appear" >&2; exit 1; }
+
+# --- Helpers ---------------------------------------------------------------------------------
+shot() { import -window root "$out/$1.png"; }
+
+# Pixels in which two images differ (ImageMagick writes the count to stderr).
+differing() { compare -metric AE "$1" "$2" "${3:-null:}" 2>&1 >/dev/null | cut -d' ' -f1; }
+
+expected() {
+    [[ -f $out/expected-$1.png ]] ||
+        "$exporter" --pattern "$1" --size "${W}x${H}" --output "$out/expected-$1.png" >/dev/null
+    echo "$out/expected-$1.png"
+}
+
+# Waits up to 3 s for the screen to show pattern $1 exactly; the last screenshot is $2.png.
+expect_pattern() {
+    local want n=
+    want=$(expected "$1")
+    for _ in $(seq 30); do
+        shot "$2"
+        n=$(differing "$out/$2.png" "$want")
+        [[ $n == 0 ]] && return 0
+        sleep 0.1
+    done
+    differing "$out/$2.png" "$want" "$out/$2-diff.png" >/dev/null
+    fail "$2: the screen differs from pattern $1 in $n pixels"
+}
+
+# The geometry (x y w h) of the first visible window other than the main one whose name matches.
+other_window() {
+    local id x y w h
+    for _ in $(seq 60); do
+        for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$id" | tr 'A-Z' 'a-z' | sed 's/^/g_/')"
+            if [[ $g_width != "$W" || $g_height != "$H" ]] && ((g_width > 1 && g_height > 1)); then
+                echo "$g_x $g_y $g_width $g_height"
+                return 0
+            fi
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
+open_menu() {
+    xdotool mousemove 300 200 click 1
+    read -r mx my mw mh < <(other_window '') || { fail "no menu opened"; return 1; }
+}
+
+# --- The first screen: the test card ----------------------------------------------------------
+expect_pattern 107 start
+
+# --- The menu: where it opens, and two commands -----------------------------------------------
+if open_menu; then
+    # The menu is asked for at (280, 155); at a fractional pixel ratio the toolkit places it in
+    # whole logical pixels, which may move it by one device pixel.
+    slack=0
+    [[ $ratio != 1 ]] && slack=1
+    if ((mx < 280 - slack || mx > 280 + slack || my < 155 - slack || my > 155 + slack)); then
+        fail "the menu opened at ($mx, $my), not at (280, 155)"
+    fi
+    shot menu
+    # From the keyboard, away from the pointer: the picture, "Karolux", "Grid".
+    xdotool mousemove $((W - 2)) $((H - 2)) key Down Down Down Return
+    expect_pattern 101 grid
+fi
+if open_menu; then
+    # "Color screen" is the sixth entry the keyboard reaches; "RED" the sixth of its submenu.
+    xdotool mousemove $((W - 2)) $((H - 2)) key Down Down Down Down Down Down Right
+    sleep 0.2
+    xdotool key Down Down Down Down Down Return
+    expect_pattern 114 red
+fi
+
+# --- About: opened from the picture entry, closed with OK -------------------------------------
+if open_menu; then
+    xdotool mousemove $((mx + 20)) $((my + 10)) click 1
+    if read -r dx dy dw dh < <(other_window '^About$'); then
+        sleep 0.3
+        shot about
+        convert "$out/about.png" -crop "${dw}x${dh}+${dx}+${dy}" +repage "$out/about-client.png"
+        convert "$out/about-client.png" -crop 132x30+46+8 +repage "$out/about-title.png"
+        n=$(differing "$out/about-title.png" "$resources/aboutbmp.bmp")
+        [[ $n == 0 ]] || fail "the title picture at (46, 8) differs in $n pixels"
+        # The warning picture's height follows the paragraph's: found wherever it lies.
+        best=$(compare -metric AE -subimage-search "$out/about-client.png" \
+            "$resources/warning.bmp" null: 2>&1 | cut -d' ' -f1)
+        [[ $best == 0 ]] || fail "the warning picture is not shown whole ($best pixels off)"
+        dark=$(convert "$out/about-client.png" -crop "$((dw - 15))x40+10+42" +repage \
+            -colorspace gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:)
+        ((dark > 50)) || fail "no paragraph text below the title picture ($dark dark pixels)"
+        # OK sits at (114, 159), 50 x 14 of the template's 168 x 177 dialog units.
+        xdotool mousemove $((dx + dw * 139 / 168)) $((dy + dh * 166 / 177)) click 1
+        expect_pattern 114 after-about
+    else
+        fail "the About dialog did not open"
+    fi
+fi
+
+# --- A right click ends the program at once with status 0 -------------------------------------
+xdotool mousemove 300 200
+start=$(date +%s%N)
+xdotool click 3
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+wait "$app"
+status=$?
+elapsed=$((($(date +%s%N) - start) / 1000000))
+app=
+[[ $status == 0 ]] || fail "exit status $status after the right click"
+((elapsed < 1000)) || fail "the program took $elapsed ms to end"
+
+echo "$size at ratio $ratio: $failures failure(s); screenshots in $out"
+((failures == 0))

@@ -1,0 +1,47 @@
+// The shell's tests run in-process on Qt's offscreen platform: one window system for the whole
+// test program, and helpers that act on a menu or dialog while its modal loop runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "platform/owl.h"
+#include "platform/winsys.h"
+#include "resources/karolux_resources.h"
+#include "shell/karolux_app.h"
+#include "shell/karolux_window.h"
+
+namespace kxtest {
+
+// Offscreen, whatever the environment says: the tests must not open windows on a display.
+class ShellEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override;
+    void TearDown() override;
+    static platform::WindowSystem& Windows();
+};
+
+// An application with its main window made and shown, as Run leaves it before the loop.
+struct RunningApp {
+    RunningApp();
+    ~RunningApp();
+    shell::TKaroluxWindow& Window() const;
+    QWidget& Widget() const;
+    std::unique_ptr<shell::TKaroluxApp> app;
+};
+
+// Polls every few milliseconds for `find` to give a widget and then runs `act` on it once.
+// Fails the test and closes every popup and modal widget when nothing turns up within 3 s.
+void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget&)> act);
+QMenu* OpenMenu();
+QWidget* OpenDialog();
+
+// Lets posted messages and paints run.
+void Pump();
+
+}  // namespace kxtest
