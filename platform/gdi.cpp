@@ -414,14 +414,16 @@ BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
         const std::int32_t l = std::min(left, right), r = std::max(left, right);
         const std::int32_t t = std::min(top, bottom), b = std::max(top, bottom);
         if (tools.pen) {
+            // The outline's sides come first: then the rasteriser sees a band's rows made alike
+            // before the inside arrives, and writes that only once. The pieces do not overlap.
             const Paint pen = Paint::Solid(PixelFromColor(tools.pen->colour));
-            if (tools.brush) s.FillBox(l + 1, t + 1, r - 1, b - 1, PaintOf(*tools.brush));
             if (r > l && b > t) {
-                s.FillBox(l, t, r, t + 1, pen);
-                if (b - 1 > t) s.FillBox(l, b - 1, r, b, pen);
                 s.FillBox(l, t + 1, l + 1, b - 1, pen);
                 if (r - 1 > l) s.FillBox(r - 1, t + 1, r, b - 1, pen);
+                s.FillBox(l, t, r, t + 1, pen);
+                if (b - 1 > t) s.FillBox(l, b - 1, r, b, pen);
             }
+            if (tools.brush) s.FillBox(l + 1, t + 1, r - 1, b - 1, PaintOf(*tools.brush));
         } else if (tools.brush) {
             s.FillBox(l, t, r - 1, b - 1, PaintOf(*tools.brush));
         }

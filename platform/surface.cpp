@@ -219,58 +219,143 @@ Span EllipseRow(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, 
 }  // namespace
 
 void Surface::Rasterise(int by0, int by1) {
-    // One-pixel columns written one after the other would stride down the band a column at a
-    // time; a run of them is written row by row instead, which keeps each pixel's order of writes.
-    struct Column {
-        std::int32_t x, y0, y1;
-        std::uint32_t pixel;
+    // Two economies keep a band's work near one write of each pixel:
+    // - While every row of the band is known to be alike (painted only by solid shapes that
+    //   cover the band's whole height), only its first row is written; the others are copied
+    //   from it once, when they must start to differ or at the end.
+    // - One-pixel columns, which would stride down the band a column at a time, are gathered into
+    //   runs and written row by row, which keeps each pixel's order of writes.
+    // The run, column by column: x, rows [y0, y1), pixel. Kept as separate arrays so that reading
+    // them keeps pace with the row being written.
+    struct Run {
+        std::vector<std::int32_t> x, y0, y1;
+        std::vector<std::uint32_t> pixel;
+        bool fullHeight = true;  // every column covers the band's rows
+        void Add(std::int32_t cx, std::int32_t cy0, std::int32_t cy1, std::uint32_t p, bool all) {
+            x.push_back(cx), y0.push_back(cy0), y1.push_back(cy1), pixel.push_back(p);
+            fullHeight = fullHeight && all;
+        }
+        bool Empty() const { return x.empty(); }
+        void Clear() { x.clear(), y0.clear(), y1.clear(), pixel.clear(), fullHeight = true; }
     };
-    thread_local std::vector<Column> run;
+    thread_local Run run;
+    // Per column, whether the band's rows may differ there; `differing` counts them.
+    thread_local std::vector<std::uint8_t> differ;
+    differ.assign(std::size_t(width_), 1);
+    std::int32_t differing = width_;
+    bool lazy = false;  // only the first row is current
+    std::uint32_t* const first = pixels_.data() + std::size_t(by0) * width_;
+
     auto flushRun = [&] {
-        if (run.empty()) return;
-        // When the run covers every column between its ends on every row of the band, each row
-        // ends up the same there: write the first and copy it.
-        std::int32_t lo = run[0].x, hi = run[0].x;
-        bool fullHeight = true;
-        for (const Column& col : run) {
-            lo = std::min(lo, col.x), hi = std::max(hi, col.x);
-            fullHeight = fullHeight && col.y0 == by0 && col.y1 == by1;
-        }
-        bool dense = fullHeight && by1 - by0 > 1 && std::size_t(hi - lo + 1) <= run.size();
-        if (dense) {
-            thread_local std::vector<std::uint8_t> seen;
-            seen.assign(std::size_t(hi - lo + 1), 0);
-            for (const Column& col : run) seen[std::size_t(col.x - lo)] = 1;
-            dense = std::find(seen.begin(), seen.end(), 0) == seen.end();
-        }
-        const std::int32_t rows = dense ? 1 : by1 - by0;
-        if (fullHeight) {
-            for (std::int32_t y = by0; y < by0 + rows; ++y) {
-                std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
-                for (const Column& col : run) row[col.x] = col.pixel;
+        if (run.Empty()) return;
+        const std::int32_t last = lazy ? by0 + 1 : by1;
+        const std::size_t n = run.x.size();
+        const std::int32_t* xs = run.x.data();
+        const std::uint32_t* ps = run.pixel.data();
+        // Columns side by side from left to right are a plain copy.
+        bool ascending = run.fullHeight;
+        for (std::size_t i = 1; ascending && i < n; ++i)
+            ascending = xs[i] == xs[0] + std::int32_t(i);
+        if (run.fullHeight && !ascending) {
+            // Blocks of columns across all the rows: the block's columns stay in the nearest cache.
+            constexpr std::size_t kBlock = 64;
+            for (std::size_t b = 0; b < n; b += kBlock) {
+                const std::size_t e = std::min(n, b + kBlock);
+                for (std::int32_t y = by0; y < last; ++y) {
+                    std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
+                    for (std::size_t i = b; i < e; ++i) row[xs[i]] = ps[i];
+                }
             }
-        } else {
-            for (std::int32_t y = by0; y < by1; ++y) {
-                std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
-                for (const Column& col : run)
-                    if (y >= col.y0 && y < col.y1) row[col.x] = col.pixel;
+            run.Clear();
+            return;
+        }
+        for (std::int32_t y = by0; y < last; ++y) {
+            std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
+            if (ascending) {
+                std::copy_n(ps, n, row + xs[0]);
+            } else {
+                const std::int32_t* y0s = run.y0.data();
+                const std::int32_t* y1s = run.y1.data();
+                for (std::size_t i = 0; i < n; ++i)
+                    if (y >= y0s[i] && y < y1s[i]) row[xs[i]] = ps[i];
             }
         }
-        if (dense) {
-            const std::uint32_t* first = pixels_.data() + std::size_t(by0) * width_ + lo;
-            for (std::int32_t y = by0 + 1; y < by1; ++y)
-                std::copy_n(first, hi - lo + 1, pixels_.data() + std::size_t(y) * width_ + lo);
-        }
-        run.clear();
+        run.Clear();
     };
+    auto copyFirstRow = [&] {
+        if (!lazy) return;
+        flushRun();
+        for (std::int32_t y = by0 + 1; y < by1; ++y)
+            std::copy_n(first, width_, first + std::size_t(y - by0) * width_);
+        lazy = false;  // and no column differs: the rows are alike everywhere
+    };
+    // The rows are now alike in columns [lo, hi).
+    auto alike = [&](std::int32_t lo, std::int32_t hi) {
+        if (lazy || differing == 0) return;
+        std::uint8_t* d = differ.data();
+        if (hi - lo == 1) {
+            differing -= d[lo];
+            d[lo] = 0;
+        } else {
+            differing -= std::int32_t(std::count(d + lo, d + hi, std::uint8_t{1}));
+            std::fill(d + lo, d + hi, std::uint8_t{0});
+        }
+        if (differing == 0 && by1 - by0 > 1) {
+            flushRun();
+            lazy = true;
+        }
+    };
+    // The rows are about to differ in columns [lo, hi).
+    auto unlike = [&](std::int32_t lo, std::int32_t hi) {
+        copyFirstRow();
+        if (differing == width_) return;
+        std::uint8_t* d = differ.data();
+        if (hi - lo == width_) {
+            std::fill(d, d + width_, std::uint8_t{1});
+            differing = width_;
+            return;
+        }
+        differing += std::int32_t(std::count(d + lo, d + hi, std::uint8_t{0}));
+        std::fill(d + lo, d + hi, std::uint8_t{1});
+    };
+
     for (const Command& c : pending_) {
         if (c.y1 <= by0 || c.y0 >= by1) continue;
         const std::int32_t ry0 = std::max(c.y0, by0), ry1 = std::min(c.y1, by1);
-        if (c.kind == Command::Kind::Box && c.extra < 0 && c.x1 - c.x0 == 1) {
-            run.push_back(Column{c.x0, ry0, ry1, c.pixel});
+        const bool allRows = ry0 == by0 && ry1 == by1;
+        const bool solidBox = c.kind == Command::Kind::Box && c.extra < 0;
+        if (solidBox && allRows && lazy) {
+            // The first row is all there is to write.
+            if (c.x1 - c.x0 == 1)
+                first[c.x0] = c.pixel;
+            else
+                FillRow(first + c.x0, c.x1 - c.x0, c.pixel);
+            continue;
+        }
+        if (solidBox && c.x1 - c.x0 == 1) {
+            if (!allRows) unlike(c.x0, c.x1);
+            run.Add(c.x0, ry0, ry1, c.pixel, allRows);
+            if (allRows) alike(c.x0, c.x1);
             continue;
         }
         flushRun();
+        if (solidBox && allRows) {
+            // A box that leaves the rows alike everywhere needs writing in the first row only.
+            if (by1 - by0 > 1 && std::count(differ.data() + c.x0, differ.data() + c.x1,
+                                            std::uint8_t{1}) == differing) {
+                std::fill(differ.begin(), differ.end(), std::uint8_t{0});
+                differing = 0;
+                lazy = true;
+                FillRow(first + c.x0, c.x1 - c.x0, c.pixel);
+                continue;
+            }
+            std::uint32_t* p = first;
+            for (std::int32_t y = by0; y < by1; ++y, p += width_)
+                FillRow(p + c.x0, c.x1 - c.x0, c.pixel);
+            alike(c.x0, c.x1);
+            continue;
+        }
+        unlike(c.x0, c.x1);
         switch (c.kind) {
             case Command::Kind::Box:
                 if (c.extra < 0) {
@@ -336,6 +421,7 @@ void Surface::Rasterise(int by0, int by1) {
         }
     }
     flushRun();
+    copyFirstRow();
 }
 
 int Surface::DefaultThreads() {

@@ -339,12 +339,13 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                 for (int x = std::max(0, x0); x < std::min(W, x1); ++x)
                     model[std::size_t(y) * W + x] = c;
         };
-        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 3);
+        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 6);
         for (int i = 0; i < 400; ++i) {
             const COLORREF c = COLORREF(colour(rng));
             const int k = kind(rng);
-            if (k == 0) {  // a filled rectangle
-                const int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
+            if (k == 0 || k == 4) {  // a filled rectangle, or one over the whole screen
+                int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
+                if (k == 4) l = -3, t = -3, r = W + 1 + coord(rng) % 2, b = H + 5;
                 const HBRUSH brush = CreateSolidBrush(c);
                 SelectObject(dc.get(), brush);
                 SelectObject(dc.get(), GetStockObject(NULL_PEN));
@@ -356,10 +357,32 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                            c);
                 continue;
             }
-            // Columns: one, a dense run side by side, or a sparse run every other column.
-            const int count = k == 1 ? 1 : 40;
-            const int step = k == 3 ? 2 : 1;
-            const int x = coord(rng), y0 = coord(rng), y1 = y0 + coord(rng) / 2;
+            if (k == 6) {  // a patterned rectangle
+                const int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
+                std::vector<COLORREF> cells(64);
+                for (COLORREF& cell : cells) cell = COLORREF(colour(rng));
+                const HBITMAP bmp = CreateBitmapFromPixels(8, 8, cells);
+                LOGBRUSH lb{BS_PATTERN, 0, std::int16_t(bmp)};
+                const HBRUSH brush = CreateBrushIndirect(&lb);
+                DeleteObject(bmp);
+                SelectObject(dc.get(), brush);
+                SelectObject(dc.get(), GetStockObject(NULL_PEN));
+                Rectangle(dc.get(), std::int16_t(l), std::int16_t(t), std::int16_t(r),
+                          std::int16_t(b));
+                SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
+                DeleteObject(brush);
+                for (int y = std::max(0, std::min(t, b)); y < std::min(H, std::max(t, b) - 1); ++y)
+                    for (int x = std::max(0, std::min(l, r)); x < std::min(W, std::max(l, r) - 1);
+                         ++x)
+                        model[std::size_t(y) * W + x] = cells[(y % 8) * 8 + x % 8];
+                continue;
+            }
+            // Columns: one, a dense run side by side, a sparse run every other column, or a run
+            // over the whole height.
+            const int count = k == 1 ? 1 : 40 + coord(rng) % 300;
+            const int step = k == 3 || (k == 5 && count % 2) ? 2 : 1;
+            int x = coord(rng), y0 = coord(rng), y1 = y0 + coord(rng) / 2;
+            if (k == 5) x = coord(rng) % 200, y0 = -2, y1 = H + 3;
             const HPEN pen = CreatePen(PS_SOLID, 1, c);
             SelectObject(dc.get(), pen);
             for (int j = 0; j < count; ++j) {
