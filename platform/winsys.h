@@ -8,6 +8,8 @@
 // [SECTION] Painting and coordinates
 // [SECTION] Menus
 // [SECTION] Icons, dialogs and the error box
+// [SECTION] Keyboard, timers and the cursor
+// [SECTION] Monitors and the overlay
 // [SECTION] Checks for tests
 #pragma once
 
@@ -55,16 +57,21 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_ERASEBKGND = 0x0014;
 constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
 
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_MBUTTON = 0x0010;
 constexpr WORD BN_CLICKED = 0;
 
 // Window styles besides those of resources.h.
@@ -226,6 +233,69 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Writes the message to stderr and, where a display exists, shows it in a box with that caption.
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
+// [SECTION] Keyboard, timers and the cursor ----------------------------------------------------
+
+// Virtual-key codes: the WParam of WM_KEYDOWN. Letters and digits are their capital ASCII codes.
+constexpr WORD VK_BACK = 0x08;
+constexpr WORD VK_TAB = 0x09;
+constexpr WORD VK_RETURN = 0x0D;
+constexpr WORD VK_SHIFT = 0x10;
+constexpr WORD VK_CONTROL = 0x11;
+constexpr WORD VK_MENU = 0x12;  // Alt
+constexpr WORD VK_ESCAPE = 0x1B;
+constexpr WORD VK_SPACE = 0x20;
+constexpr WORD VK_PRIOR = 0x21;  // Page Up
+constexpr WORD VK_NEXT = 0x22;   // Page Down
+constexpr WORD VK_END = 0x23;
+constexpr WORD VK_HOME = 0x24;
+constexpr WORD VK_LEFT = 0x25;
+constexpr WORD VK_UP = 0x26;
+constexpr WORD VK_RIGHT = 0x27;
+constexpr WORD VK_DOWN = 0x28;
+constexpr WORD VK_APPS = 0x5D;  // the Menu key
+constexpr WORD VK_F1 = 0x70;
+constexpr WORD VK_F10 = 0x79;
+
+// Negative (high bit set) while the key is down, as of the key message being handled.
+std::int16_t GetKeyState(int virtualKey);
+
+// WM_TIMER with the timer's id in WParam comes to the window every `elapse` ms until KillTimer;
+// setting a timer again restarts it. Timers die with their window.
+UINT SetTimer(HWND hwnd, UINT id, UINT elapse, void* reserved);
+BOOL KillTimer(HWND hwnd, UINT id);
+
+// Hides the pointer over the windows (not over dialogs and menus, which keep theirs) while the
+// count is below 0; returns the new count. Each call with FALSE must be balanced by one with TRUE.
+int ShowCursor(BOOL show);
+
+// [SECTION] Monitors and the overlay ---------------------------------------------------------
+
+using HMONITOR = HANDLE;
+
+struct MONITORINFO {
+    RECT rcMonitor{};  // device pixels, on the screen that spans every monitor
+    bool primary = false;
+    std::string name;          // as the system names it ("HDMI-1")
+    double pixelRatio = 1.0;   // device pixels per logical pixel
+    double refreshRate = 0.0;  // Hz
+};
+
+// The monitors in the system's order; empty without a display.
+std::vector<HMONITOR> EnumDisplayMonitors();
+// The monitor a window is on (for a full-screen window the one it covers); 0 when none.
+HMONITOR MonitorFromWindow(HWND hwnd);
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
+// Moves a full-screen window to cover `monitor`, which becomes the desktop: the desktop window's
+// rectangle is then (0, 0, that monitor's size in device pixels). A window whose size changes
+// this way is invalidated whole with erasing.
+BOOL MoveToMonitor(HWND hwnd, HMONITOR monitor);
+
+// A box of text drawn over the window's client area in its top left corner, never into its pixels:
+// showing or removing it repaints the window. An empty text removes it.
+void SetOverlayText(HWND hwnd, const std::string& text);
+// The text on show over the window, empty when none.
+std::string GetOverlayText(HWND hwnd);
 
 // [SECTION] Checks for tests ---------------------------------------------------------------------
 

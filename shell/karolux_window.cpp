@@ -5,6 +5,9 @@
 #include "render/render.h"
 #include "shell/about_dlg.h"
 #include "shell/commands.h"
+#include "shell/keys.h"
+
+#include <cstdio>
 
 namespace shell {
 
@@ -33,6 +36,14 @@ constexpr TResponse<TKaroluxWindow> kResponses[] = {
     {CM_FIRST + CM_VLINES, &TKaroluxWindow::CMCM_VLINES, "CMCM_VLINES"},
     {CM_FIRST + CM_WHITEBANDS, &TKaroluxWindow::CMCM_WHITEBANDS, "CMCM_WHITEBANDS"},
     {CM_FIRST + CM_HVLINES, &TKaroluxWindow::CMCM_HVLINES, "CMCM_HVLINES"},
+};
+
+constexpr TResponse<TKaroluxWindow> kAddedResponses[] = {
+    {WM_FIRST + WM_CREATE, &TKaroluxWindow::WMCreate, "WMCreate"},
+    {WM_FIRST + WM_KEYDOWN, &TKaroluxWindow::WMKeyDown, "WMKeyDown"},
+    {WM_FIRST + WM_MBUTTONDOWN, &TKaroluxWindow::WMMButtonDown, "WMMButtonDown"},
+    {WM_FIRST + WM_MOUSEMOVE, &TKaroluxWindow::WMMouseMove, "WMMouseMove"},
+    {WM_FIRST + WM_TIMER, &TKaroluxWindow::WMTimer, "WMTimer"},
 };
 
 void AppendEntries(HMENU menu, std::span<const MenuEntry> entries, HMENU color, HMENU lines,
@@ -72,6 +83,7 @@ TKaroluxWindow::TKaroluxWindow(TWindowsObject* AParent, const char* AName)
 }
 
 TKaroluxWindow::~TKaroluxWindow() {
+    if (cursorHidden_) ShowCursor(TRUE);
     DestroyMenu(AMenu);  // and the two submenus attached to it
     DeleteObject(hbmpAbout);
 }
@@ -90,7 +102,8 @@ void TKaroluxWindow::Paint(HDC hdc, PAINTSTRUCT&) {
 }
 
 bool TKaroluxWindow::Respond(WORD key, RTMessage Msg) {
-    return RespondFrom(ResponseTable(), *this, key, Msg) || TWindow::Respond(key, Msg);
+    return RespondFrom(ResponseTable(), *this, key, Msg) ||
+           RespondFrom(AddedResponseTable(), *this, key, Msg) || TWindow::Respond(key, Msg);
 }
 
 void TKaroluxWindow::WMLButtonDown(RTMessage Msg) {
@@ -171,6 +184,120 @@ void TKaroluxWindow::CMCM_HVLINES(RTMessage) {
 
 std::span<const TResponse<TKaroluxWindow>> TKaroluxWindow::ResponseTable() {
     return kResponses;
+}
+
+std::span<const TResponse<TKaroluxWindow>> TKaroluxWindow::AddedResponseTable() {
+    return kAddedResponses;
+}
+
+// [SECTION] The keyboard, the monitor of choice, the overlay and the pointer ----------------------
+
+void TKaroluxWindow::WMCreate(RTMessage Msg) {
+    Msg.Result = 0;
+    SetTimer(HWindow, kCursorTimer, kCursorIdleMs, nullptr);
+}
+
+// Every key goes through the commands the menu sends, so that nothing draws differently.
+void TKaroluxWindow::WMKeyDown(RTMessage Msg) {
+    const WORD key = Msg.WParam;
+    if (IsModifierKey(key)) return;
+    // Any key ends the overlay; I, which shows it, then only takes it away.
+    const bool overlayShown = !GetOverlayText(HWindow).empty();
+    if (overlayShown) HideOverlay();
+    const auto action = FindKeyAction(key, GetKeyState(VK_SHIFT) < 0);
+    if (!action) return;
+    switch (*action) {
+        case KeyAction::Close:
+            SendMessage(HWindow, WM_COMMAND, CM_QUIT, 0);
+            break;
+        case KeyAction::Next:
+            SendMessage(HWindow, WM_COMMAND, StepPattern(WORD(TestId), 1), 0);
+            break;
+        case KeyAction::Previous:
+            SendMessage(HWindow, WM_COMMAND, StepPattern(WORD(TestId), -1), 0);
+            break;
+        case KeyAction::TestCard:
+            SendMessage(HWindow, WM_COMMAND, CM_KAROLUX, 0);
+            break;
+        case KeyAction::Menu:
+            OpenMenuAtCentre();
+            break;
+        case KeyAction::About:
+            SendMessage(HWindow, WM_COMMAND, CM_ABOUT, 0);
+            break;
+        case KeyAction::NextMonitor:
+            MoveToNextMonitor();
+            break;
+        case KeyAction::Overlay:
+            if (!overlayShown) ShowOverlay();
+            break;
+    }
+}
+
+void TKaroluxWindow::WMMButtonDown(RTMessage) {
+    MoveToNextMonitor();
+}
+
+// The pointer hides when it has rested over the pattern for a while and shows when it moves. A
+// move message at the same place (the system sends them on showing and raising) is no movement.
+void TKaroluxWindow::WMMouseMove(RTMessage Msg) {
+    if (Msg.LParam == lastMouse_) return;
+    lastMouse_ = Msg.LParam;
+    if (cursorHidden_) {
+        ShowCursor(TRUE);
+        cursorHidden_ = false;
+    }
+    SetTimer(HWindow, kCursorTimer, kCursorIdleMs, nullptr);
+}
+
+void TKaroluxWindow::WMTimer(RTMessage Msg) {
+    if (Msg.WParam == kOverlayTimer) {
+        HideOverlay();
+    } else if (Msg.WParam == kCursorTimer) {
+        KillTimer(HWindow, kCursorTimer);
+        if (!cursorHidden_) {
+            ShowCursor(FALSE);
+            cursorHidden_ = true;
+        }
+    }
+}
+
+void TKaroluxWindow::OpenMenuAtCentre() {
+    RECT r;
+    GetClientRect(HWindow, &r);
+    POINT p{std::int16_t(r.right / 2), std::int16_t(r.bottom / 2)};
+    ClientToScreen(HWindow, &p);
+    TrackPopupMenu(AMenu, TPM_LEFTBUTTON, p.x, p.y, 0, HWindow, nullptr);
+}
+
+void TKaroluxWindow::MoveToNextMonitor() {
+    const std::vector<HMONITOR> monitors = EnumDisplayMonitors();
+    if (monitors.size() < 2) return;
+    HideOverlay();  // it names the monitor being left
+    const HMONITOR here = MonitorFromWindow(HWindow);
+    std::size_t i = 0;
+    while (i < monitors.size() && monitors[i] != here) ++i;
+    // The window system erases and repaints the window on its new monitor.
+    MoveToMonitor(HWindow, monitors[(i + 1) % monitors.size()]);
+}
+
+void TKaroluxWindow::ShowOverlay() {
+    MONITORINFO info;
+    if (!GetMonitorInfo(MonitorFromWindow(HWindow), &info)) info.name.assign(1, '?');
+    RECT screen{};
+    GetWindowRect(GetDesktopWindow(), &screen);
+    char text[256];
+    std::snprintf(text, sizeof text, "%s\n%d x %d device pixels\npixel ratio %g\n%.2f Hz\n%.*s",
+                  info.name.c_str(), screen.right - screen.left, screen.bottom - screen.top,
+                  info.pixelRatio, info.refreshRate, int(PatternName(WORD(TestId)).size()),
+                  PatternName(WORD(TestId)).data());
+    SetOverlayText(HWindow, text);
+    SetTimer(HWindow, kOverlayTimer, kOverlayMs, nullptr);
+}
+
+void TKaroluxWindow::HideOverlay() {
+    KillTimer(HWindow, kOverlayTimer);
+    SetOverlayText(HWindow, "");
 }
 
 void TKaroluxWindow::ShowPattern(WORD id) {

@@ -46,15 +46,37 @@ class TKaroluxWindow : public TWindow {
     void CMCM_HVLINES(RTMessage Msg);
     static std::span<const TResponse<TKaroluxWindow>> ResponseTable();
 
+    // Beyond the mouse and the menu: the keyboard, the middle button, the monitor of choice, the
+    // overlay and the hidden pointer. Looked up after the table above.
+    void WMCreate(RTMessage Msg);
+    void WMKeyDown(RTMessage Msg);
+    void WMMButtonDown(RTMessage Msg);
+    void WMMouseMove(RTMessage Msg);
+    void WMTimer(RTMessage Msg);
+    static std::span<const TResponse<TKaroluxWindow>> AddedResponseTable();
+
     std::int16_t TestId;
     HMENU AMenu;
     HMENU SMcolor;
     HMENU SMlines;
     HBITMAP hbmpAbout;
 
+    // Timer ids, and how long the overlay stays and the pointer may rest before it hides.
+    static constexpr UINT kOverlayTimer = 1;
+    static constexpr UINT kCursorTimer = 2;
+    static constexpr UINT kOverlayMs = 3000;
+    static constexpr UINT kCursorIdleMs = 2000;
+
   private:
     void ShowPattern(WORD id);
     HINSTANCE Instance() const;
+    void OpenMenuAtCentre();
+    void MoveToNextMonitor();
+    void ShowOverlay();
+    void HideOverlay();
+
+    bool cursorHidden_ = false;
+    DWORD lastMouse_ = 0xFFFFFFFF;  // no position yet
 };
 
 }  // namespace shell

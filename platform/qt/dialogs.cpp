@@ -143,7 +143,7 @@ int DialogBox(HINSTANCE instance, WORD templateId, HWND owner, DLGPROC proc) {
     widget->setWindowModality(Qt::ApplicationModal);
     const QRect place = Logical({at.x, at.y, frame.w, frame.h}, ratio);
     widget->setFixedSize(place.size());
-    widget->move(place.topLeft());
+    widget->move(qt::LogicalFromDevice(*s, at.x, at.y));
     for (const DialogItemTemplate& item : t.items)
         AddControl(hwnd, instance, item, units, ratio, *widget);
 

@@ -159,8 +159,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int 
     QMenu popup;
     UINT chosen = 0;
     Build(menu, popup, popup, chosen);
-    const double r = s->ratio;
-    if (QAction* action = popup.exec(QPoint(qRound(x / r), qRound(y / r))))
+    if (QAction* action = popup.exec(qt::LogicalFromDevice(*s, x, y)))
         if (action->data().isValid()) chosen = action->data().toUInt();
     if (chosen) PostMessage(owner, WM_COMMAND, WPARAM(chosen), 0);
     return TRUE;

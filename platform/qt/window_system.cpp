@@ -10,6 +10,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -65,8 +66,10 @@ bool DisplayReachable(int argc, char** argv) {
 #endif
 }
 
-// The primary screen's size in device pixels. At a fractional pixel ratio the logical size is
-// rounded, so on X it comes from the server itself.
+}  // namespace
+
+// At a fractional pixel ratio the logical size is rounded, so on X a lone monitor's comes from
+// the server itself.
 QSize DeviceScreenSize(QScreen& screen) {
     const double ratio = screen.devicePixelRatio();
     const QSize logical = screen.geometry().size();
@@ -83,6 +86,19 @@ QSize DeviceScreenSize(QScreen& screen) {
     return QSize(DeviceCoordinate(logical.width(), ratio),
                  DeviceCoordinate(logical.height(), ratio));
 }
+
+POINT DeviceOrigin(QScreen& screen) {
+    const QPoint at = screen.geometry().topLeft();
+    return POINT{std::int16_t(at.x()), std::int16_t(at.y())};
+}
+
+QPoint LogicalFromDevice(const Session& s, int x, int y) {
+    const double r = s.ratio;
+    return QPoint(s.monitorOrigin.x + qRound((x - s.monitorOrigin.x) / r),
+                  s.monitorOrigin.y + qRound((y - s.monitorOrigin.y) / r));
+}
+
+namespace {
 
 // Answers the desktop module for our windows.
 struct Hooks final : WindowHooks {
@@ -119,14 +135,10 @@ WindowSystem::WindowSystem(int& argc, char** argv) : impl_(std::make_unique<Impl
     if (qt::DisplayReachable(argc, argv)) {
         s.app = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            s.ratio = screen->devicePixelRatio();
-            const QSize size = qt::DeviceScreenSize(*screen);
-            s.screen = std::make_unique<Surface>(std::clamp(size.width(), 1, 32767),
-                                                 std::clamp(size.height(), 1, 32767), 0xFFFFFF);
-            s.screen->SetThreads(int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
-            s.desktop.emplace(*s.screen);
-        }
+        // The program opens on the monitor under the pointer.
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) qt::UseMonitor(s, *screen);
     }
     for (int i = 1; i < argc; ++i) {
         if (i > 1) s.commandLine += ' ';
@@ -154,33 +166,78 @@ const std::string& WindowSystem::CommandLine() const {
 
 namespace qt {
 
+void UseMonitor(Session& s, QScreen& monitor) {
+    const QSize size = DeviceScreenSize(monitor);
+    const int w = std::clamp(size.width(), 1, 32767), h = std::clamp(size.height(), 1, 32767);
+    s.monitor = &monitor;
+    s.ratio = monitor.devicePixelRatio();
+    s.monitorOrigin = DeviceOrigin(monitor);
+    // The old surface goes only after every window has left it.
+    std::unique_ptr<Surface> old = std::move(s.screen);
+    s.desktop.reset();
+    s.screen = std::make_unique<Surface>(w, h, 0xFFFFFF);
+    s.screen->SetThreads(int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+    s.desktop.emplace(*s.screen);
+    for (auto& [hwnd, rec] : s.windows) {
+        if (!old || rec.surface != old.get()) continue;
+        rec.surface = s.screen.get();
+        rec.client = RECT{0, 0, std::int16_t(w), std::int16_t(h)};
+        rec.origin = s.monitorOrigin;
+        if (QWidget* widget = rec.widget) {
+            widget->setScreen(&monitor);
+            widget->setGeometry(monitor.geometry());
+            if (widget->isVisible()) widget->showFullScreen();
+            widget->update();
+        }
+        // The new surface holds nothing yet: erased and painted whole, as after a change of size.
+        rec.erase = true;
+    }
+}
+
 // [SECTION] Widgets ------------------------------------------------------------------------------
 
 WindowWidget::WindowWidget(HWND hwnd, Qt::WindowFlags flags, QWidget* parent)
     : QWidget(parent, flags), hwnd_(hwnd) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);  // moves without a button are messages too
 }
 
 void WindowWidget::paintEvent(QPaintEvent*) {
     Deliver(hwnd_, WM_PAINT, 0, 0);
-    if (WindowRec* rec = FindWindow(hwnd_); rec && rec->surface) PaintSurface(*this, *rec->surface);
+    WindowRec* rec = FindWindow(hwnd_);
+    if (!rec || !rec->surface) return;
+    PaintSurface(*this, *rec->surface);
+    // Over the surface on the widget only: the window's pixels stay the pattern's.
+    if (!rec->overlay.empty()) PaintOverlay(*this, rec->overlay);
 }
 
 void WindowWidget::mousePressEvent(QMouseEvent* e) {
-    Mouse(e, WM_LBUTTONDOWN, WM_RBUTTONDOWN);
+    Mouse(e, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN);
 }
 
 void WindowWidget::mouseReleaseEvent(QMouseEvent* e) {
-    Mouse(e, WM_LBUTTONUP, WM_RBUTTONUP);
+    Mouse(e, WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP);
 }
 
-void WindowWidget::Mouse(QMouseEvent* e, UINT left, UINT right) {
+void WindowWidget::mouseMoveEvent(QMouseEvent* e) {
+    WPARAM keys = 0;
+    if (e->buttons() & Qt::LeftButton) keys |= MK_LBUTTON;
+    if (e->buttons() & Qt::RightButton) keys |= MK_RBUTTON;
+    if (e->buttons() & Qt::MiddleButton) keys |= MK_MBUTTON;
+    SendMessage(hwnd_, WM_MOUSEMOVE, keys,
+                MouseLParam(e->position().x(), e->position().y(), devicePixelRatioF()));
+}
+
+void WindowWidget::Mouse(QMouseEvent* e, UINT left, UINT right, UINT middle) {
     const LPARAM lp = MouseLParam(e->position().x(), e->position().y(), devicePixelRatioF());
     if (e->button() == Qt::LeftButton)
         SendMessage(hwnd_, left, MK_LBUTTON, lp);
     else if (e->button() == Qt::RightButton)
         SendMessage(hwnd_, right, MK_RBUTTON, lp);
+    else if (e->button() == Qt::MiddleButton)
+        SendMessage(hwnd_, middle, MK_MBUTTON, lp);
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* e) {
@@ -190,6 +247,14 @@ void WindowWidget::keyPressEvent(QKeyEvent* e) {
         SendMessage(hwnd_, WM_COMMAND, IDOK, 0);
     } else if (rec && rec->dlgProc && e->key() == Qt::Key_Escape) {
         SendMessage(hwnd_, WM_COMMAND, IDCANCEL, 0);
+    } else if (const WORD vk = rec && !rec->dlgProc ? VirtualKey(e->key()) : 0) {
+        // The repeat count in the low word, bit 30 set for a key that was down already.
+        const LPARAM lp = LPARAM(MAKELONG(1, e->isAutoRepeat() ? 0x4000 : 0));
+        Session* s = CurrentSession();
+        const Qt::KeyboardModifiers before = s->keyModifiers;
+        s->keyModifiers = e->modifiers();
+        SendMessage(hwnd_, WM_KEYDOWN, vk, lp);
+        if ((s = CurrentSession())) s->keyModifiers = before;
     } else {
         QWidget::keyPressEvent(e);
     }
@@ -336,8 +401,10 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
         rec.background = cls->wc.hbrBackground;
         rec.title = title ? title : "";
         if (style & WS_MAXIMIZE) {
-            // Covers the screen: its pixels are the screen's, which the desktop's context shares.
+            // Covers the desktop's monitor: its pixels are the screen's, which the desktop's
+            // context shares.
             rec.surface = s->screen.get();
+            rec.origin = s->monitorOrigin;
         } else {
             if (x == CW_USEDEFAULT) x = 0, y = 0;
             if (w == CW_USEDEFAULT) w = 640, h = 480;
@@ -357,13 +424,18 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
             WindowRec& made = *FindWindow(hwnd);
             made.widget = widget;
             widget->setWindowTitle(QString::fromLatin1(made.title.c_str()));
-            widget->setCursor(Qt::ArrowCursor);
+            widget->setCursor(qt::CurrentCursorShape());
             if (auto icon = qt::IconPicture(cls->wc.hIcon))
                 widget->setWindowIcon(QIcon(QPixmap::fromImage(qt::ToImage(*icon))));
             const double r = s->ratio;
-            widget->setGeometry(QRect(qRound(made.origin.x / r), qRound(made.origin.y / r),
-                                      qRound(made.client.right / r),
-                                      qRound(made.client.bottom / r)));
+            if (s->monitor && (style & WS_MAXIMIZE)) {
+                widget->setScreen(s->monitor);
+                widget->setGeometry(s->monitor->geometry());
+            } else {
+                widget->setGeometry(
+                    QRect(qt::LogicalFromDevice(*s, made.origin.x, made.origin.y),
+                          QSize(qRound(made.client.right / r), qRound(made.client.bottom / r))));
+            }
             if (SendMessage(hwnd, WM_CREATE, 0, 0) == -1) {
                 DestroyWindow(hwnd);
                 hwnd = 0;
@@ -395,6 +467,11 @@ BOOL DestroyWindow(HWND hwnd) {
         widget->deleteLater();
     }
     if (rec->loop) rec->loop->quit();
+    // A timer may be the one whose message is being handled.
+    for (auto& [id, timer] : rec->timers) {
+        timer->stop();
+        timer.release()->deleteLater();
+    }
     s->windows.erase(hwnd);
     return TRUE;
 }
@@ -413,9 +490,12 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
         widget.hide();
     } else if (rec->style & WS_MAXIMIZE) {
         // Without a window manager full screen alone may keep the old size: the geometry is
-        // the screen's as well.
-        if (QScreen* screen = QGuiApplication::primaryScreen())
+        // the monitor's as well.
+        qt::Session* s = CurrentSession();
+        if (QScreen* screen = s->monitor ? s->monitor.data() : QGuiApplication::primaryScreen()) {
+            widget.setScreen(screen);
             widget.setGeometry(screen->geometry());
+        }
         widget.showFullScreen();
         widget.raise();
         widget.activateWindow();

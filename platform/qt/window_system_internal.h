@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <map>
@@ -58,6 +60,8 @@ struct WindowRec {
     QEventLoop* loop = nullptr;
     int result = 0;
     bool ended = false;
+    std::map<UINT, std::unique_ptr<QTimer>> timers;  // by id
+    std::string overlay;                             // drawn over the client area when not empty
 };
 
 struct Session {
@@ -66,6 +70,11 @@ struct Session {
     std::unique_ptr<Surface> screen;
     std::optional<DesktopScope> desktop;
     double ratio = 1.0;  // device pixels per logical pixel
+    // The monitor that is the desktop, and its top left on the screen in device pixels.
+    QPointer<QScreen> monitor;
+    POINT monitorOrigin{};
+    int cursorCount = 0;                                  // ShowCursor's
+    Qt::KeyboardModifiers keyModifiers = Qt::NoModifier;  // of the key message being handled
     std::map<std::string, ClassRec> classes;
     std::map<HWND, WindowRec> windows;
     HWND nextWindow = 0x100;
@@ -75,6 +84,18 @@ struct Session {
 };
 // The session of this process, or null before it and after it.
 Session* CurrentSession();
+
+// A monitor's size in device pixels, and its top left on the screen. The toolkit keeps a
+// monitor's top left unscaled and scales its size.
+QSize DeviceScreenSize(QScreen& screen);
+POINT DeviceOrigin(QScreen& screen);
+// Logical to device positions on the desktop's monitor, and back.
+QPoint LogicalFromDevice(const Session& s, int x, int y);
+// Makes `monitor` the desktop: a new screen surface of its size, shared by every full-screen
+// window, which moves there.
+void UseMonitor(Session& s, QScreen& monitor);
+// The cursor every window of ours shows now.
+Qt::CursorShape CurrentCursorShape();
 
 // The record of a live window, or null (counted as misuse unless the handle is 0).
 WindowRec* FindWindow(HWND hwnd);
@@ -96,11 +117,14 @@ class WindowWidget final : public QWidget {
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // Tab is a key of the window's, not a move of the focus.
+    bool focusNextPrevChild(bool) override { return false; }
 
   private:
-    void Mouse(QMouseEvent* e, UINT left, UINT right);
+    void Mouse(QMouseEvent* e, UINT left, UINT right, UINT middle);
     HWND hwnd_;
 };
 
@@ -113,5 +137,10 @@ std::optional<Picture> CopyBitmap(HBITMAP bitmap);
 // An icon's image, or nothing.
 std::optional<Picture> IconPicture(HICON icon);
 QImage ToImage(const Picture& picture);
+
+// The virtual-key code of a toolkit key, or 0 for a key that has none here.
+WORD VirtualKey(int qtKey);
+// Draws the overlay box with `text` in the widget's top left corner.
+void PaintOverlay(QWidget& widget, const std::string& text);
 
 }  // namespace platform::qt

@@ -7,8 +7,12 @@
 #   run_e2e.sh PROGRAM EXPORTER WxH [PIXEL_RATIO] [OUTPUT_DIR]
 #
 # Screenshots, expected images and differences stay in OUTPUT_DIR (a new temporary folder when
-# none is given) for a look afterwards. Needs Xvfb, xdotool and ImageMagick.
+# none is given) for a look afterwards. Needs Xvfb, xdotool and ImageMagick; exits with 77 (a
+# skip) when one is missing.
 set -uo pipefail
+for tool in Xvfb xdotool import compare convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
+done
 
 program=$1 exporter=$2 size=$3 ratio=${4:-1}
 out=${5:-$(mktemp -d /tmp/karolux-e2e.XXXXXX)}

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# The program end to end on one virtual X server split into two monitors of different sizes,
+# 1024x768 on the left and 800x600 to its right: it opens on the monitor under the pointer with
+# that monitor's size, Tab and the middle button move it to the other one, each monitor shows the
+# exporter's image for its own size, the I key's overlay appears in the corner and leaves no trace,
+# the arrow keys step through the patterns, and Esc ends the program with status 0.
+#
+#   run_monitors.sh PROGRAM EXPORTER [OUTPUT_DIR]
+#
+# Screenshots, expected images and differences stay in OUTPUT_DIR. Needs Xvfb, xrandr, xdotool
+# and ImageMagick; exits with 77 (a skip) when one is missing.
+set -uo pipefail
+
+program=$1 exporter=$2
+out=${3:-$(mktemp -d /tmp/karolux-monitors.XXXXXX)}
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+for tool in Xvfb xrandr xdotool import compare convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
+done
+mkdir -p "$out"
+rm -f "$out"/*.png
+failures=0
+xvfb= app=
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+cleanup() {
+    [[ -n $app ]] && kill "$app" 2>/dev/null
+    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# --- The server, split in two ------------------------------------------------------------------
+# -noreset: the monitors are the server's state and would go with a reset when xrandr leaves.
+Xvfb -displayfd 4 -noreset -screen 0 1824x768x24 -nolisten tcp 4>"$out/display" \
+    2>"$out/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [[ -s $out/display ]] && break; sleep 0.05; done
+[[ -s $out/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(tr -d '\n' <"$out/display")
+export XDG_RUNTIME_DIR=$out
+xrandr --setmonitor LEFT 1024/271x768/203+0+0 screen >/dev/null &&
+    xrandr --setmonitor RIGHT 800/211x600/159+1024+0 none >/dev/null ||
+    { echo "FAIL: the server cannot be split into monitors" >&2; exit 1; }
+xrandr --listmonitors >"$out/monitors.txt"
+grep -q '^Monitors: 2$' "$out/monitors.txt" ||
+    { echo "FAIL: not two monitors: $(cat "$out/monitors.txt")" >&2; exit 1; }
+
+# --- Helpers -----------------------------------------------------------------------------------
+differing() { compare -metric AE "$1" "$2" "${3:-null:}" 2>&1 >/dev/null | cut -d' ' -f1; }
+
+expected() {
+    [[ -f $out/expected-$1-$2.png ]] ||
+        "$exporter" --pattern "$1" --size "$2" --output "$out/expected-$1-$2.png" >/dev/null
+    echo "$out/expected-$1-$2.png"
+}
+
+# The screenshot of one monitor's area: crop $1 (WxH+X+Y) of the root window, as $2.png.
+shot() {
+    import -window root "$out/root-$2.png"
+    convert "$out/root-$2.png" -crop "$1" +repage "$out/$2.png"
+}
+
+# Waits up to 3 s for the area $2 (WxH+X+Y) to show pattern $1 at size WxH exactly.
+expect_pattern() {
+    local want n=
+    want=$(expected "$1" "${2%%+*}")
+    for _ in $(seq 30); do
+        shot "$2" "$3"
+        n=$(differing "$out/$3.png" "$want")
+        [[ $n == 0 ]] && return 0
+        sleep 0.1
+    done
+    differing "$out/$3.png" "$want" "$out/$3-diff.png" >/dev/null
+    fail "$3: the monitor $2 differs from pattern $1 at its size in $n pixels"
+}
+
+# Waits up to 3 s for the main window to have the geometry $1 (WxH+X+Y).
+expect_window_at() {
+    local id g
+    for _ in $(seq 60); do
+        id=$(xdotool search --onlyvisible --name '^Karolux for Windows 2\.0$' 2>/dev/null | head -1)
+        if [[ -n $id ]]; then
+            eval "$(xdotool getwindowgeometry --shell "$id" | tr 'A-Z' 'a-z' | sed 's/^/g_/')"
+            g="${g_width}x${g_height}+${g_x}+${g_y}"
+            [[ $g == "$1" ]] && return 0
+        fi
+        sleep 0.05
+    done
+    fail "the window is at ${g:-nowhere}, not at $1"
+}
+
+start() {
+    xdotool mousemove "$1" "$2"
+    "$program" >"$out/program.log" 2>&1 &
+    app=$!
+    timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' \
+        >/dev/null || { echo "FAIL: the main window did not appear" >&2; exit 1; }
+}
+
+# Esc ends the program at once with status 0.
+quit_with_escape() {
+    xdotool key Escape
+    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+    wait "$app"
+    local status=$?
+    app=
+    [[ $status == 0 ]] || fail "exit status $status after Esc"
+}
+
+LEFT=1024x768+0+0 RIGHT=800x600+1024+0
+
+# --- Opened with the pointer on the left monitor ----------------------------------------------
+start 500 400
+expect_window_at $LEFT
+expect_pattern 107 $LEFT left-start
+quit_with_escape
+
+# --- Opened with the pointer on the right monitor ---------------------------------------------
+start 1300 100
+expect_window_at $RIGHT
+expect_pattern 107 $RIGHT right-start
+
+# The overlay: in the top left corner of the monitor, over the pattern, gone after 3 s without a
+# trace.
+xdotool key i
+sleep 0.3
+shot $RIGHT overlay
+n=$(differing "$out/overlay.png" "$(expected 107 800x600)" "$out/overlay-diff.png")
+((n > 0)) || fail "the overlay did not appear"
+# Outside the top left quarter the screen is still the pattern.
+for part in 400x600+400+0 800x300+0+300; do
+    convert "$out/overlay.png" -crop $part +repage "$out/overlay-part.png"
+    convert "$(expected 107 800x600)" -crop $part +repage "$out/expected-part.png"
+    n=$(differing "$out/overlay-part.png" "$out/expected-part.png")
+    [[ $n == 0 ]] || fail "the overlay reaches beyond the top left corner ($n pixels in $part)"
+done
+sleep 3.2
+expect_pattern 107 $RIGHT after-overlay
+
+# Tab moves the window to the left monitor, laid out for its size; the keys work there.
+xdotool key Tab
+expect_window_at $LEFT
+expect_pattern 107 $LEFT left-after-tab
+xdotool key Right
+expect_pattern 101 $LEFT left-grid
+xdotool key Left Left
+expect_pattern 119 $LEFT left-white-bands
+
+# A middle click moves it back.
+xdotool mousemove 500 400 click 2
+expect_window_at $RIGHT
+expect_pattern 119 $RIGHT right-after-middle-click
+quit_with_escape
+
+echo "two monitors: $failures failure(s); screenshots in $out"
+((failures == 0))
