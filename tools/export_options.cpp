@@ -4,14 +4,14 @@
 
 namespace exporter {
 
-namespace {
-
 std::string Quoted(std::string_view text) {
     std::string quoted(1, '"');
     quoted += text;
     quoted += '"';
     return quoted;
 }
+
+namespace {
 
 // Decimal digits only, no sign or spaces. Values beyond `cap` come back as cap + 1, so that a
 // number of any length is read without overflow and still refused as too large.

@@ -11,6 +11,9 @@
 
 namespace exporter {
 
+// Text in double quotes, for messages that name what the user gave.
+std::string Quoted(std::string_view text);
+
 // A screen is at most 32767 pixels across and down (its rectangle holds 16-bit coordinates), and
 // one screen's pixels must fit comfortably in memory: 2^28 pixels take 1 GiB.
 constexpr int kMaxSide = 32767;

@@ -13,19 +13,13 @@
 #include <vector>
 
 #include "platform/surface.h"
+#include "tools/export_options.h"
 
 namespace exporter {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const std::string& text) {
-    std::string quoted(1, '"');
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
 
 std::string FolderOf(const std::string& path) {
     const fs::path folder = fs::path(path).parent_path();

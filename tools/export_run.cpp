@@ -17,6 +17,7 @@
 #include "platform/desktop.h"
 #include "render/render.h"
 #include "resources/karolux_resources.h"
+#include "tools/export_options.h"
 #include "tools/export_png.h"
 
 namespace exporter {
@@ -24,13 +25,6 @@ namespace exporter {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const std::string& text) {
-    std::string quoted(1, '"');
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
 
 // A surface pixel plus what the recorded calls and a PNG row cost, rounded up.
 constexpr std::int64_t kBytesPerPixel = 5;

@@ -23,27 +23,10 @@ resources=$(cd "$here/../../resources" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 mkdir -p "$out"
 rm -f "$out"/*.png
-failures=0
-xvfb= app=
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-cleanup() {
-    [[ -n $app ]] && kill "$app" 2>/dev/null
-    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
+source "$here/common.sh"
 
 # --- The server and the program -------------------------------------------------------------
-Xvfb -displayfd 4 -screen 0 "${W}x${H}x24" -nolisten tcp 4>"$out/display" 2>"$out/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $out/display ]] && break; sleep 0.05; done
-[[ -s $out/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(tr -d '\n' <"$out/display")
-export XDG_RUNTIME_DIR=$out
+start_xvfb -screen 0 "${W}x${H}x24"
 if [[ $ratio != 1 ]]; then export QT_SCALE_FACTOR=$ratio; fi
 
 "$program" >"$out/program.log" 2>&1 &
@@ -54,8 +37,6 @@ timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0
 # --- Helpers ---------------------------------------------------------------------------------
 shot() { import -window root "$out/$1.png"; }
 
-# Pixels in which two images differ (ImageMagick writes the count to stderr).
-differing() { compare -metric AE "$1" "$2" "${3:-null:}" 2>&1 >/dev/null | cut -d' ' -f1; }
 
 expected() {
     [[ -f $out/expected-$1.png ]] ||

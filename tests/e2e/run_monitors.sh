@@ -20,29 +20,11 @@ for tool in Xvfb xrandr xdotool import compare convert; do
 done
 mkdir -p "$out"
 rm -f "$out"/*.png
-failures=0
-xvfb= app=
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-cleanup() {
-    [[ -n $app ]] && kill "$app" 2>/dev/null
-    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
+source "$here/common.sh"
 
 # --- The server, split in two ------------------------------------------------------------------
 # -noreset: the monitors are the server's state and would go with a reset when xrandr leaves.
-Xvfb -displayfd 4 -noreset -screen 0 1824x768x24 -nolisten tcp 4>"$out/display" \
-    2>"$out/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $out/display ]] && break; sleep 0.05; done
-[[ -s $out/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(tr -d '\n' <"$out/display")
-export XDG_RUNTIME_DIR=$out
+start_xvfb -noreset -screen 0 1824x768x24
 xrandr --setmonitor LEFT 1024/271x768/203+0+0 screen >/dev/null &&
     xrandr --setmonitor RIGHT 800/211x600/159+1024+0 none >/dev/null ||
     { echo "FAIL: the server cannot be split into monitors" >&2; exit 1; }
@@ -51,7 +33,6 @@ grep -q '^Monitors: 2$' "$out/monitors.txt" ||
     { echo "FAIL: not two monitors: $(cat "$out/monitors.txt")" >&2; exit 1; }
 
 # --- Helpers -----------------------------------------------------------------------------------
-differing() { compare -metric AE "$1" "$2" "${3:-null:}" 2>&1 >/dev/null | cut -d' ' -f1; }
 
 expected() {
     [[ -f $out/expected-$1-$2.png ]] ||

@@ -343,27 +343,16 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
         for (int i = 0; i < 400; ++i) {
             const COLORREF c = COLORREF(colour(rng));
             const int k = kind(rng);
-            if (k == 0 || k == 4) {  // a filled rectangle, or one over the whole screen
+            if (k == 0 || k == 4 || k == 6) {
+                // A filled rectangle, one over the whole screen, or a patterned one.
                 int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
                 if (k == 4) l = -3, t = -3, r = W + 1 + coord(rng) % 2, b = H + 5;
-                const HBRUSH brush = CreateSolidBrush(c);
-                SelectObject(dc.get(), brush);
-                SelectObject(dc.get(), GetStockObject(NULL_PEN));
-                Rectangle(dc.get(), std::int16_t(l), std::int16_t(t), std::int16_t(r),
-                          std::int16_t(b));
-                SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
-                DeleteObject(brush);
-                paintModel(std::min(l, r), std::min(t, b), std::max(l, r) - 1, std::max(t, b) - 1,
-                           c);
-                continue;
-            }
-            if (k == 6) {  // a patterned rectangle
-                const int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
-                std::vector<COLORREF> cells(64);
-                for (COLORREF& cell : cells) cell = COLORREF(colour(rng));
+                std::vector<COLORREF> cells(64, c);
+                if (k == 6)
+                    for (COLORREF& cell : cells) cell = COLORREF(colour(rng));
                 const HBITMAP bmp = CreateBitmapFromPixels(8, 8, cells);
                 LOGBRUSH lb{BS_PATTERN, 0, std::int16_t(bmp)};
-                const HBRUSH brush = CreateBrushIndirect(&lb);
+                const HBRUSH brush = k == 6 ? CreateBrushIndirect(&lb) : CreateSolidBrush(c);
                 DeleteObject(bmp);
                 SelectObject(dc.get(), brush);
                 SelectObject(dc.get(), GetStockObject(NULL_PEN));
