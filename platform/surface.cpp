@@ -438,9 +438,9 @@ void Surface::Flush() {
         for (int band = first; band < bands; band += step)
             Rasterise(band * bandRows, std::min(height_, (band + 1) * bandRows));
     };
-    // Threads pay off only on screens, not on small bitmaps.
-    const bool large = std::size_t(width_) * std::size_t(height_) >= (std::size_t(1) << 20);
-    const int threads = large ? std::min(threads_, bands) : 1;
+    const bool large = std::size_t(width_) * std::size_t(height_) >= (std::size_t(1) << 22);
+    const int wanted = threads_ > 0 ? threads_ : (large ? DefaultThreads() : 1);
+    const int threads = std::min(wanted, bands);
     if (threads <= 1) {
         run(0, 1);
     } else {

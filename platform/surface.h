@@ -76,8 +76,9 @@ class Surface {
     void Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
               std::int32_t sx, std::int32_t sy);
 
-    // Bands of rows are rasterised in parallel by this many threads on surfaces of a million
-    // pixels or more; by default as many as the machine has cores, at most 8.
+    // Bands of rows are rasterised in parallel by this many threads. Unless set, a surface of
+    // 4 million pixels or more (a 4K screen) uses as many as the machine has cores, at most 8,
+    // and a smaller one a single thread: starting threads would cost more than they save.
     void SetThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
     static int DefaultThreads();
 
@@ -88,7 +89,7 @@ class Surface {
     void Rasterise(int y0, int y1);
 
     int width_, height_;
-    int threads_ = DefaultThreads();
+    int threads_ = 0;  // 0: chosen by size
     std::vector<std::uint32_t> pixels_;
     std::vector<Command> pending_;
     std::vector<Extra> extras_;

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/qt/window_system_internal.h"
 
@@ -176,7 +175,6 @@ void UseMonitor(Session& s, QScreen& monitor) {
     std::unique_ptr<Surface> old = std::move(s.screen);
     s.desktop.reset();
     s.screen = std::make_unique<Surface>(w, h, 0xFFFFFF);
-    s.screen->SetThreads(int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
     s.desktop.emplace(*s.screen);
     for (auto& [hwnd, rec] : s.windows) {
         if (!old || rec.surface != old.get()) continue;

@@ -329,7 +329,7 @@ TEST(Objects, TheCallRecorderKeepsOrderAndArguments) {
 TEST(Banding, ShapesMatchAPerPixelModel) {
     for (int threads : {1, 3}) {
         std::mt19937 rng(20261222 + threads);
-        const int W = 1031, H = 1217;  // a million pixels: threads are used; bands of 63 rows
+        const int W = 1031, H = 1217;  // bands of 63 rows
         Surface surface(W, H, kBack);
         surface.SetThreads(threads);
         SurfaceDC dc(surface);
