@@ -186,6 +186,29 @@ TEST_F(ExporterCli, WritesTheGridScreenAsRgbPng) {
     EXPECT_EQ(wrong, 0);
 }
 
+// The card at the edges of what it draws: below 20 pixels across it has no bands (only the
+// field, disc and grid, so no yellow of the colour bar), from 20 it has them all, up to 8K.
+TEST_F(ExporterCli, WritesTheCardFromTinyTo8K) {
+    struct Case {
+        int w, h;
+        bool bands;
+    };
+    for (Case c : {Case{19, 40, false}, Case{20, 20, true}, Case{7680, 4320, true}}) {
+        const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+        const Result r = Run({"--pattern", "107", "--size", size, "--output", "card.png"});
+        ASSERT_EQ(r.status, 0) << size << ": " << r.err;
+        const kxtest::PngImage png = kxtest::ReadPng((work_ / "card.png").string());
+        ASSERT_TRUE(png.ok) << size;
+        EXPECT_EQ(png.width, c.w);
+        EXPECT_EQ(png.height, c.h);
+        bool yellow = false;
+        for (int y = 0; y < png.height && !yellow; ++y)
+            for (int x = 0; x < png.width && !yellow; ++x)
+                yellow = png.At(x, y) == 0xFFFF00;  // 0xRRGGBB
+        EXPECT_EQ(yellow, c.bands) << size;
+    }
+}
+
 TEST_F(ExporterCli, RefusesBadInputAndWritesNothing) {
     struct Case {
         std::vector<std::string> args;
