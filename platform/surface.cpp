@@ -432,7 +432,7 @@ int Surface::DefaultThreads() {
 void Surface::Flush() {
     if (pending_.empty()) return;
     // Bands of about 256 KiB stay in cache while every command crossing them is written.
-    const int bandRows = std::clamp(65536 / width_, 1, height_);
+    const int bandRows = std::clamp(bandRows_ > 0 ? bandRows_ : 65536 / width_, 1, height_);
     const int bands = (height_ + bandRows - 1) / bandRows;
     auto run = [&](int first, int step) {
         for (int band = first; band < bands; band += step)

@@ -81,6 +81,9 @@ class Surface {
     // and a smaller one a single thread: starting threads would cost more than they save.
     void SetThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
     static int DefaultThreads();
+    // Rows of a band; 0 (the default) chooses about 256 KiB of them. One row a band turns every
+    // economy of banding off, which tests compare against.
+    void SetBandRows(int rows) { bandRows_ = rows < 0 ? 0 : rows; }
 
   private:
     struct Command;
@@ -90,6 +93,7 @@ class Surface {
 
     int width_, height_;
     int threads_ = 0;  // 0: chosen by size
+    int bandRows_ = 0;
     std::vector<std::uint32_t> pixels_;
     std::vector<Command> pending_;
     std::vector<Extra> extras_;
