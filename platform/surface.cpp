@@ -282,11 +282,16 @@ void Surface::Rasterise(int by0, int by1) {
         }
         run.Clear();
     };
-    auto copyFirstRow = [&] {
+    // Copies the first row over the others, but for columns [skipLo, skipHi), which the next
+    // shape paints on every row.
+    auto copyFirstRow = [&](std::int32_t skipLo, std::int32_t skipHi) {
         if (!lazy) return;
         flushRun();
-        for (std::int32_t y = by0 + 1; y < by1; ++y)
-            std::copy_n(first, width_, first + std::size_t(y - by0) * width_);
+        for (std::int32_t y = by0 + 1; y < by1; ++y) {
+            std::uint32_t* row = first + std::size_t(y - by0) * width_;
+            std::copy_n(first, skipLo, row);
+            std::copy_n(first + skipHi, width_ - skipHi, row + skipHi);
+        }
         lazy = false;  // and no column differs: the rows are alike everywhere
     };
     // The rows are now alike in columns [lo, hi).
@@ -306,8 +311,9 @@ void Surface::Rasterise(int by0, int by1) {
         }
     };
     // The rows are about to differ in columns [lo, hi).
-    auto unlike = [&](std::int32_t lo, std::int32_t hi) {
-        copyFirstRow();
+    // `covered`: the shape paints every pixel of those columns on every row of the band.
+    auto unlike = [&](std::int32_t lo, std::int32_t hi, bool covered = false) {
+        copyFirstRow(covered ? lo : 0, covered ? hi : 0);
         if (differing == width_) return;
         std::uint8_t* d = differ.data();
         if (hi - lo == width_) {
@@ -355,7 +361,7 @@ void Surface::Rasterise(int by0, int by1) {
             alike(c.x0, c.x1);
             continue;
         }
-        unlike(c.x0, c.x1);
+        unlike(c.x0, c.x1, allRows && c.kind == Command::Kind::Box);
         switch (c.kind) {
             case Command::Kind::Box:
                 if (c.extra < 0) {
@@ -421,7 +427,7 @@ void Surface::Rasterise(int by0, int by1) {
         }
     }
     flushRun();
-    copyFirstRow();
+    copyFirstRow(0, 0);
 }
 
 int Surface::DefaultThreads() {
