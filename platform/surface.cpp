@@ -17,7 +17,8 @@ namespace platform {
 // A command is small so that a band's pass over all of them stays in cache: what does not fit
 // (patterns, ellipses, lines, copied pixels) lives in an extra record.
 struct Surface::Command {
-    enum class Kind : std::uint8_t { Box, Ellipse, Line, Blit };
+    // Columns: one-pixel solid columns recorded one after the other, kept together.
+    enum class Kind : std::uint8_t { Box, Ellipse, Line, Blit, Columns };
     // Clipped bounds, half-open; every kind paints inside them only.
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::uint32_t pixel = 0;  // a solid box's or a line's pixel
@@ -33,6 +34,15 @@ struct Surface::Extra {
     std::int32_t ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
     // Blit: the copied pixels, (x1 - x0) wide.
     std::shared_ptr<const std::vector<std::uint32_t>> pixels;
+    // Columns: for each, x, rows [y0, y1) and pixel; and the rows that every one of them covers.
+    std::vector<std::int32_t> cx, cy0, cy1;
+    std::vector<std::uint32_t> cpixel;
+    std::int32_t everyY0 = 0, everyY1 = 0;
+    void AddColumn(std::int32_t x, std::int32_t y0, std::int32_t y1, std::uint32_t pixel) {
+        if (cx.empty()) everyY0 = y0, everyY1 = y1;
+        cx.push_back(x), cy0.push_back(y0), cy1.push_back(y1), cpixel.push_back(pixel);
+        everyY0 = std::max(everyY0, y0), everyY1 = std::min(everyY1, y1);
+    }
 };
 
 Surface::Surface(int width, int height, COLORREF fill)
@@ -69,6 +79,22 @@ bool Clip(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1
 void Surface::FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                       const Paint& paint) {
     if (!Clip(x0, y0, x1, y1, width_, height_)) return;
+    if (x1 - x0 == 1 && !paint.pattern && !pending_.empty()) {
+        // A column after a column: both join one set, which a band visits as one command.
+        Command& last = pending_.back();
+        if (last.kind == Command::Kind::Box && last.extra < 0 && last.x1 - last.x0 == 1) {
+            Extra e;
+            e.AddColumn(last.x0, last.y0, last.y1, last.pixel);
+            last.kind = Command::Kind::Columns;
+            last.extra = AddExtra(std::move(e));
+        }
+        if (last.kind == Command::Kind::Columns) {
+            extras_[last.extra].AddColumn(x0, y0, y1, paint.pixel);
+            last.x0 = std::min(last.x0, x0), last.x1 = std::max(last.x1, x1);
+            last.y0 = std::min(last.y0, y0), last.y1 = std::max(last.y1, y1);
+            return;
+        }
+    }
     Command c{x0, y0, x1, y1, paint.pixel};
     if (paint.pattern) {
         Extra e;
@@ -324,6 +350,17 @@ void Surface::Rasterise(int by0, int by1) {
         differing += std::int32_t(std::count(d + lo, d + hi, std::uint8_t{0}));
         std::fill(d + lo, d + hi, std::uint8_t{1});
     };
+    // One one-pixel column over rows [ry0, ry1) of the band.
+    auto column = [&](std::int32_t x, std::int32_t ry0, std::int32_t ry1, std::uint32_t pixel) {
+        const bool allRows = ry0 == by0 && ry1 == by1;
+        if (allRows && lazy) {
+            first[x] = pixel;
+            return;
+        }
+        if (!allRows) unlike(x, x + 1);
+        run.Add(x, ry0, ry1, pixel, allRows);
+        if (allRows) alike(x, x + 1);
+    };
 
     for (const Command& c : pending_) {
         if (c.y1 <= by0 || c.y0 >= by1) continue;
@@ -339,9 +376,41 @@ void Surface::Rasterise(int by0, int by1) {
             continue;
         }
         if (solidBox && c.x1 - c.x0 == 1) {
-            if (!allRows) unlike(c.x0, c.x1);
-            run.Add(c.x0, ry0, ry1, c.pixel, allRows);
-            if (allRows) alike(c.x0, c.x1);
+            column(c.x0, ry0, ry1, c.pixel);
+            continue;
+        }
+        if (c.kind == Command::Kind::Columns) {
+            const Extra& e = extras_[c.extra];
+            const std::size_t n = e.cx.size();
+            const std::int32_t* xs = e.cx.data();
+            const std::uint32_t* ps = e.cpixel.data();
+            if (e.everyY0 <= by0 && e.everyY1 >= by1) {
+                // Every column covers the band: no rows to work out, column by column.
+                if (lazy) {
+                    for (std::size_t i = 0; i < n; ++i) first[xs[i]] = ps[i];
+                    continue;
+                }
+                flushRun();
+                constexpr std::size_t kBlock = 64;  // columns whose data stay in the nearest cache
+                for (std::size_t b = 0; b < n; b += kBlock) {
+                    const std::size_t end = std::min(n, b + kBlock);
+                    for (std::int32_t y = by0; y < by1; ++y) {
+                        std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
+                        for (std::size_t i = b; i < end; ++i) row[xs[i]] = ps[i];
+                    }
+                }
+                for (std::size_t i = 0; i < n; ++i) alike(xs[i], xs[i] + 1);
+                continue;
+            }
+            const std::int32_t* y0s = e.cy0.data();
+            const std::int32_t* y1s = e.cy1.data();
+            for (std::size_t i = 0; i < n; ++i) {
+                if (y1s[i] <= by0 || y0s[i] >= by1) continue;
+                if (lazy && y0s[i] <= by0 && y1s[i] >= by1)
+                    first[xs[i]] = ps[i];
+                else
+                    column(xs[i], std::max(y0s[i], by0), std::min(y1s[i], by1), ps[i]);
+            }
             continue;
         }
         flushRun();
@@ -417,6 +486,8 @@ void Surface::Rasterise(int by0, int by1) {
                 }
                 break;
             }
+            case Command::Kind::Columns:  // painted above
+                break;
             case Command::Kind::Blit: {
                 const std::int32_t w = c.x1 - c.x0;
                 for (std::int32_t y = ry0; y < ry1; ++y)
