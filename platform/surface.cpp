@@ -244,15 +244,29 @@ Span EllipseRow(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, 
 
 }  // namespace
 
-void Surface::Rasterise(int by0, int by1) {
-    // Two economies keep a band's work near one write of each pixel:
-    // - While every row of the band is known to be alike (painted only by solid shapes that
-    //   cover the band's whole height), only its first row is written; the others are copied
-    //   from it once, when they must start to differ or at the end.
-    // - One-pixel columns, which would stride down the band a column at a time, are gathered into
-    //   runs and written row by row, which keeps each pixel's order of writes.
-    // The run, column by column: x, rows [y0, y1), pixel. Kept as separate arrays so that reading
-    // them keeps pace with the row being written.
+// One band of rows being painted. Two economies keep its work near one write of each pixel:
+// - While every row of the band is known to be alike (painted only by solid shapes that cover the
+//   band's whole height), only its first row is written; the others are copied from it once,
+//   when they must start to differ or at the end.
+// - One-pixel columns, which would stride down the band a column at a time, are written row by
+//   row, which keeps each pixel's order of writes.
+struct Surface::Band {
+    Band(std::uint32_t* pixels, std::int32_t width, std::int32_t y0, std::int32_t y1);
+    void Paint(const Command& c, const Extra* extra);
+    void Finish();
+
+  private:
+    void FlushRun();
+    void CopyFirstRow(std::int32_t skipLo, std::int32_t skipHi);
+    void Alike(std::int32_t lo, std::int32_t hi);
+    void Unlike(std::int32_t lo, std::int32_t hi, bool covered);
+    void Column(std::int32_t x, std::int32_t ry0, std::int32_t ry1, std::uint32_t pixel);
+    void PaintColumns(const Extra& e);
+    void PaintSolidAllRows(const Command& c);
+    void PaintOther(const Command& c, const Extra* extra, std::int32_t ry0, std::int32_t ry1);
+
+    // Columns waiting to be written row by row: x, rows [y0, y1), pixel, as separate arrays so
+    // that reading them keeps pace with the row being written.
     struct Run {
         std::vector<std::int32_t> x, y0, y1;
         std::vector<std::uint32_t> pixel;
@@ -264,39 +278,61 @@ void Surface::Rasterise(int by0, int by1) {
         bool Empty() const { return x.empty(); }
         void Clear() { x.clear(), y0.clear(), y1.clear(), pixel.clear(), fullHeight = true; }
     };
-    thread_local Run run;
-    // Per column, whether the band's rows may differ there; `differing` counts them.
-    thread_local std::vector<std::uint8_t> differ;
-    differ.assign(std::size_t(width_), 1);
-    std::int32_t differing = width_;
-    bool lazy = false;  // only the first row is current
-    std::uint32_t* const first = pixels_.data() + std::size_t(by0) * width_;
 
-    auto flushRun = [&] {
-        if (run.Empty()) return;
-        const std::int32_t last = lazy ? by0 + 1 : by1;
-        const std::size_t n = run.x.size();
-        const std::int32_t* xs = run.x.data();
-        const std::uint32_t* ps = run.pixel.data();
-        // Columns side by side from left to right are a plain copy.
-        bool ascending = run.fullHeight;
-        for (std::size_t i = 1; ascending && i < n; ++i)
-            ascending = xs[i] == xs[0] + std::int32_t(i);
-        if (run.fullHeight && !ascending) {
-            // Blocks of columns across all the rows: the block's columns stay in the nearest cache.
-            constexpr std::size_t kBlock = 64;
-            for (std::size_t b = 0; b < n; b += kBlock) {
-                const std::size_t e = std::min(n, b + kBlock);
-                for (std::int32_t y = by0; y < last; ++y) {
-                    std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
-                    for (std::size_t i = b; i < e; ++i) row[xs[i]] = ps[i];
-                }
+    std::uint32_t* pixels;  // the surface's
+    std::int32_t width, by0, by1;
+    std::uint32_t* first;  // the band's first row
+    Run& run;
+    // Per column, whether the band's rows may differ there; `differing` counts them.
+    std::vector<std::uint8_t>& differ;
+    std::int32_t differing;
+    bool lazy = false;  // only the first row is current
+
+    static Run& ThreadRun() {
+        thread_local Run r;
+        return r;
+    }
+    static std::vector<std::uint8_t>& ThreadDiffer() {
+        thread_local std::vector<std::uint8_t> d;
+        return d;
+    }
+};
+
+Surface::Band::Band(std::uint32_t* pixels, std::int32_t width, std::int32_t y0, std::int32_t y1)
+    : pixels(pixels),
+      width(width),
+      by0(y0),
+      by1(y1),
+      first(pixels + std::size_t(y0) * width),
+      run(ThreadRun()),
+      differ(ThreadDiffer()),
+      differing(width) {
+    run.Clear();
+    differ.assign(std::size_t(width), 1);
+}
+
+void Surface::Band::FlushRun() {
+    if (run.Empty()) return;
+    const std::int32_t last = lazy ? by0 + 1 : by1;
+    const std::size_t n = run.x.size();
+    const std::int32_t* xs = run.x.data();
+    const std::uint32_t* ps = run.pixel.data();
+    // Columns side by side from left to right are a plain copy.
+    bool ascending = run.fullHeight;
+    for (std::size_t i = 1; ascending && i < n; ++i) ascending = xs[i] == xs[0] + std::int32_t(i);
+    if (run.fullHeight && !ascending) {
+        // Blocks of columns across all the rows: the block's columns stay in the nearest cache.
+        constexpr std::size_t kBlock = 64;
+        for (std::size_t b = 0; b < n; b += kBlock) {
+            const std::size_t e = std::min(n, b + kBlock);
+            for (std::int32_t y = by0; y < last; ++y) {
+                std::uint32_t* row = pixels + std::size_t(y) * width;
+                for (std::size_t i = b; i < e; ++i) row[xs[i]] = ps[i];
             }
-            run.Clear();
-            return;
         }
+    } else {
         for (std::int32_t y = by0; y < last; ++y) {
-            std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
+            std::uint32_t* row = pixels + std::size_t(y) * width;
             if (ascending) {
                 std::copy_n(ps, n, row + xs[0]);
             } else {
@@ -306,199 +342,213 @@ void Surface::Rasterise(int by0, int by1) {
                     if (y >= y0s[i] && y < y1s[i]) row[xs[i]] = ps[i];
             }
         }
-        run.Clear();
-    };
-    // Copies the first row over the others, but for columns [skipLo, skipHi), which the next
-    // shape paints on every row.
-    auto copyFirstRow = [&](std::int32_t skipLo, std::int32_t skipHi) {
-        if (!lazy) return;
-        flushRun();
-        for (std::int32_t y = by0 + 1; y < by1; ++y) {
-            std::uint32_t* row = first + std::size_t(y - by0) * width_;
-            std::copy_n(first, skipLo, row);
-            std::copy_n(first + skipHi, width_ - skipHi, row + skipHi);
-        }
-        lazy = false;  // and no column differs: the rows are alike everywhere
-    };
-    // The rows are now alike in columns [lo, hi).
-    auto alike = [&](std::int32_t lo, std::int32_t hi) {
-        if (lazy || differing == 0) return;
-        std::uint8_t* d = differ.data();
-        if (hi - lo == 1) {
-            differing -= d[lo];
-            d[lo] = 0;
-        } else {
-            differing -= std::int32_t(std::count(d + lo, d + hi, std::uint8_t{1}));
-            std::fill(d + lo, d + hi, std::uint8_t{0});
-        }
-        if (differing == 0 && by1 - by0 > 1) {
-            flushRun();
-            lazy = true;
-        }
-    };
-    // The rows are about to differ in columns [lo, hi).
-    // `covered`: the shape paints every pixel of those columns on every row of the band.
-    auto unlike = [&](std::int32_t lo, std::int32_t hi, bool covered = false) {
-        copyFirstRow(covered ? lo : 0, covered ? hi : 0);
-        if (differing == width_) return;
-        std::uint8_t* d = differ.data();
-        if (hi - lo == width_) {
-            std::fill(d, d + width_, std::uint8_t{1});
-            differing = width_;
-            return;
-        }
-        differing += std::int32_t(std::count(d + lo, d + hi, std::uint8_t{0}));
-        std::fill(d + lo, d + hi, std::uint8_t{1});
-    };
-    // One one-pixel column over rows [ry0, ry1) of the band.
-    auto column = [&](std::int32_t x, std::int32_t ry0, std::int32_t ry1, std::uint32_t pixel) {
-        const bool allRows = ry0 == by0 && ry1 == by1;
-        if (allRows && lazy) {
-            first[x] = pixel;
-            return;
-        }
-        if (!allRows) unlike(x, x + 1);
-        run.Add(x, ry0, ry1, pixel, allRows);
-        if (allRows) alike(x, x + 1);
-    };
+    }
+    run.Clear();
+}
 
-    for (const Command& c : pending_) {
-        if (c.y1 <= by0 || c.y0 >= by1) continue;
-        const std::int32_t ry0 = std::max(c.y0, by0), ry1 = std::min(c.y1, by1);
-        const bool allRows = ry0 == by0 && ry1 == by1;
-        const bool solidBox = c.kind == Command::Kind::Box && c.extra < 0;
-        if (solidBox && allRows && lazy) {
-            // The first row is all there is to write.
-            if (c.x1 - c.x0 == 1)
-                first[c.x0] = c.pixel;
-            else
-                FillRow(first + c.x0, c.x1 - c.x0, c.pixel);
-            continue;
+// Copies the first row over the others, but for columns [skipLo, skipHi), which the next shape
+// paints on every row.
+void Surface::Band::CopyFirstRow(std::int32_t skipLo, std::int32_t skipHi) {
+    if (!lazy) return;
+    FlushRun();
+    for (std::int32_t y = by0 + 1; y < by1; ++y) {
+        std::uint32_t* row = first + std::size_t(y - by0) * width;
+        std::copy_n(first, skipLo, row);
+        std::copy_n(first + skipHi, width - skipHi, row + skipHi);
+    }
+    lazy = false;  // and no column differs: the rows are alike everywhere
+}
+
+// The rows are now alike in columns [lo, hi).
+void Surface::Band::Alike(std::int32_t lo, std::int32_t hi) {
+    if (lazy || differing == 0) return;
+    std::uint8_t* d = differ.data();
+    if (hi - lo == 1) {
+        differing -= d[lo];
+        d[lo] = 0;
+    } else {
+        differing -= std::int32_t(std::count(d + lo, d + hi, std::uint8_t{1}));
+        std::fill(d + lo, d + hi, std::uint8_t{0});
+    }
+    if (differing == 0 && by1 - by0 > 1) {
+        FlushRun();
+        lazy = true;
+    }
+}
+
+// The rows are about to differ in columns [lo, hi). `covered`: the shape paints every pixel of
+// those columns on every row of the band.
+void Surface::Band::Unlike(std::int32_t lo, std::int32_t hi, bool covered) {
+    CopyFirstRow(covered ? lo : 0, covered ? hi : 0);
+    if (differing == width) return;
+    std::uint8_t* d = differ.data();
+    if (hi - lo == width) {
+        std::fill(d, d + width, std::uint8_t{1});
+        differing = width;
+        return;
+    }
+    differing += std::int32_t(std::count(d + lo, d + hi, std::uint8_t{0}));
+    std::fill(d + lo, d + hi, std::uint8_t{1});
+}
+
+// One one-pixel column over rows [ry0, ry1) of the band.
+void Surface::Band::Column(std::int32_t x, std::int32_t ry0, std::int32_t ry1,
+                           std::uint32_t pixel) {
+    const bool allRows = ry0 == by0 && ry1 == by1;
+    if (allRows && lazy) {
+        first[x] = pixel;
+        return;
+    }
+    if (!allRows) Unlike(x, x + 1, false);
+    run.Add(x, ry0, ry1, pixel, allRows);
+    if (allRows) Alike(x, x + 1);
+}
+
+void Surface::Band::PaintColumns(const Extra& e) {
+    const std::size_t n = e.cx.size();
+    const std::int32_t* xs = e.cx.data();
+    const std::uint32_t* ps = e.cpixel.data();
+    if (e.everyY0 <= by0 && e.everyY1 >= by1) {
+        // Every column covers the band: no rows to work out, column by column.
+        if (lazy) {
+            for (std::size_t i = 0; i < n; ++i) first[xs[i]] = ps[i];
+            return;
         }
-        if (solidBox && c.x1 - c.x0 == 1) {
-            column(c.x0, ry0, ry1, c.pixel);
-            continue;
+        FlushRun();
+        constexpr std::size_t kBlock = 64;  // columns whose data stay in the nearest cache
+        for (std::size_t b = 0; b < n; b += kBlock) {
+            const std::size_t end = std::min(n, b + kBlock);
+            for (std::int32_t y = by0; y < by1; ++y) {
+                std::uint32_t* row = pixels + std::size_t(y) * width;
+                for (std::size_t i = b; i < end; ++i) row[xs[i]] = ps[i];
+            }
         }
-        if (c.kind == Command::Kind::Columns) {
-            const Extra& e = extras_[c.extra];
-            const std::size_t n = e.cx.size();
-            const std::int32_t* xs = e.cx.data();
-            const std::uint32_t* ps = e.cpixel.data();
-            if (e.everyY0 <= by0 && e.everyY1 >= by1) {
-                // Every column covers the band: no rows to work out, column by column.
-                if (lazy) {
-                    for (std::size_t i = 0; i < n; ++i) first[xs[i]] = ps[i];
-                    continue;
-                }
-                flushRun();
-                constexpr std::size_t kBlock = 64;  // columns whose data stay in the nearest cache
-                for (std::size_t b = 0; b < n; b += kBlock) {
-                    const std::size_t end = std::min(n, b + kBlock);
-                    for (std::int32_t y = by0; y < by1; ++y) {
-                        std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
-                        for (std::size_t i = b; i < end; ++i) row[xs[i]] = ps[i];
-                    }
-                }
-                for (std::size_t i = 0; i < n; ++i) alike(xs[i], xs[i] + 1);
-                continue;
-            }
-            const std::int32_t* y0s = e.cy0.data();
-            const std::int32_t* y1s = e.cy1.data();
-            for (std::size_t i = 0; i < n; ++i) {
-                if (y1s[i] <= by0 || y0s[i] >= by1) continue;
-                if (lazy && y0s[i] <= by0 && y1s[i] >= by1)
-                    first[xs[i]] = ps[i];
-                else
-                    column(xs[i], std::max(y0s[i], by0), std::min(y1s[i], by1), ps[i]);
-            }
-            continue;
-        }
-        flushRun();
-        if (solidBox && allRows) {
-            // A box that leaves the rows alike everywhere needs writing in the first row only.
-            if (by1 - by0 > 1 && std::count(differ.data() + c.x0, differ.data() + c.x1,
-                                            std::uint8_t{1}) == differing) {
-                std::fill(differ.begin(), differ.end(), std::uint8_t{0});
-                differing = 0;
-                lazy = true;
-                FillRow(first + c.x0, c.x1 - c.x0, c.pixel);
-                continue;
-            }
-            std::uint32_t* p = first;
-            for (std::int32_t y = by0; y < by1; ++y, p += width_)
-                FillRow(p + c.x0, c.x1 - c.x0, c.pixel);
-            alike(c.x0, c.x1);
-            continue;
-        }
-        unlike(c.x0, c.x1, allRows && c.kind == Command::Kind::Box);
-        switch (c.kind) {
-            case Command::Kind::Box:
-                if (c.extra < 0) {
-                    std::uint32_t* p = pixels_.data() + std::size_t(ry0) * width_;
-                    for (std::int32_t y = ry0; y < ry1; ++y, p += width_)
-                        FillRow(p + c.x0, c.x1 - c.x0, c.pixel);
-                } else {
-                    for (std::int32_t y = ry0; y < ry1; ++y)
-                        FillSpan(pixels_.data() + std::size_t(y) * width_, y, c.x0, c.x1,
-                                 extras_[c.extra].paint);
-                }
-                break;
-            case Command::Kind::Ellipse: {
-                const Extra& e = extras_[c.extra];
-                for (std::int32_t y = ry0; y < ry1; ++y) {
-                    std::uint32_t* row = pixels_.data() + std::size_t(y) * width_;
-                    const Span s = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y);
-                    if (s.lo >= s.hi) continue;
-                    // The inside: pixels whose four neighbours are in the ellipse too.
-                    const Span up = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y - 1);
-                    const Span down = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y + 1);
-                    std::int64_t ilo = std::max({s.lo + 1, up.lo, down.lo});
-                    std::int64_t ihi = std::min({s.hi - 1, up.hi, down.hi});
-                    if (ilo >= ihi) ilo = ihi = s.hi;
-                    if (!e.hasRim) {
-                        ilo = s.lo;
-                        ihi = s.hi;
-                    }
-                    auto clamp = [&](std::int64_t v) {
-                        return std::int32_t(std::clamp<std::int64_t>(v, c.x0, c.x1));
-                    };
-                    if (e.hasRim) {
-                        FillSpan(row, y, clamp(s.lo), clamp(ilo), e.paint);
-                        FillSpan(row, y, clamp(ihi), clamp(s.hi), e.paint);
-                    }
-                    if (e.hasInside) FillSpan(row, y, clamp(ilo), clamp(ihi), e.inside);
-                }
-                break;
-            }
-            case Command::Kind::Line: {
-                const Extra& e = extras_[c.extra];
-                // Bresenham from the first point, the last point left out.
-                std::int32_t x = e.ax0, y = e.ay0;
-                const std::int32_t dx = std::abs(e.ax1 - e.ax0), dy = -std::abs(e.ay1 - e.ay0);
-                const std::int32_t stepX = e.ax0 < e.ax1 ? 1 : -1, stepY = e.ay0 < e.ay1 ? 1 : -1;
-                std::int32_t err = dx + dy;
-                while (x != e.ax1 || y != e.ay1) {
-                    if (y >= ry0 && y < ry1 && x >= c.x0 && x < c.x1)
-                        pixels_[std::size_t(y) * width_ + x] = c.pixel;
-                    const std::int32_t e2 = 2 * err;
-                    if (e2 >= dy) err += dy, x += stepX;
-                    if (e2 <= dx) err += dx, y += stepY;
-                }
-                break;
-            }
-            case Command::Kind::Columns:  // painted above
-                break;
-            case Command::Kind::Blit: {
-                const std::int32_t w = c.x1 - c.x0;
+        for (std::size_t i = 0; i < n; ++i) Alike(xs[i], xs[i] + 1);
+        return;
+    }
+    const std::int32_t* y0s = e.cy0.data();
+    const std::int32_t* y1s = e.cy1.data();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (y1s[i] <= by0 || y0s[i] >= by1) continue;
+        if (lazy && y0s[i] <= by0 && y1s[i] >= by1)
+            first[xs[i]] = ps[i];
+        else
+            Column(xs[i], std::max(y0s[i], by0), std::min(y1s[i], by1), ps[i]);
+    }
+}
+
+// A solid box over every row of the band.
+void Surface::Band::PaintSolidAllRows(const Command& c) {
+    // One that leaves the rows alike everywhere needs writing in the first row only.
+    if (!lazy && by1 - by0 > 1 &&
+        std::count(differ.data() + c.x0, differ.data() + c.x1, std::uint8_t{1}) == differing) {
+        std::fill(differ.begin(), differ.end(), std::uint8_t{0});
+        differing = 0;
+        lazy = true;
+    }
+    if (lazy) {
+        if (c.x1 - c.x0 == 1)
+            first[c.x0] = c.pixel;
+        else
+            FillRow(first + c.x0, c.x1 - c.x0, c.pixel);
+        return;
+    }
+    std::uint32_t* p = first;
+    for (std::int32_t y = by0; y < by1; ++y, p += width) FillRow(p + c.x0, c.x1 - c.x0, c.pixel);
+    Alike(c.x0, c.x1);
+}
+
+void Surface::Band::Paint(const Command& c, const Extra* extra) {
+    if (c.y1 <= by0 || c.y0 >= by1) return;
+    const std::int32_t ry0 = std::max(c.y0, by0), ry1 = std::min(c.y1, by1);
+    const bool allRows = ry0 == by0 && ry1 == by1;
+    const bool solidBox = c.kind == Command::Kind::Box && c.extra < 0;
+    if (solidBox && c.x1 - c.x0 == 1) return Column(c.x0, ry0, ry1, c.pixel);
+    if (c.kind == Command::Kind::Columns) return PaintColumns(*extra);
+    FlushRun();
+    if (solidBox && allRows) return PaintSolidAllRows(c);
+    Unlike(c.x0, c.x1, allRows && c.kind == Command::Kind::Box);
+    PaintOther(c, extra, ry0, ry1);
+}
+
+void Surface::Band::Finish() {
+    FlushRun();
+    CopyFirstRow(0, 0);
+}
+
+// Any shape on rows [ry0, ry1), each row written.
+void Surface::Band::PaintOther(const Command& c, const Extra* extra, std::int32_t ry0,
+                               std::int32_t ry1) {
+    switch (c.kind) {
+        case Command::Kind::Box:
+            if (c.extra < 0) {
+                std::uint32_t* p = pixels + std::size_t(ry0) * width;
+                for (std::int32_t y = ry0; y < ry1; ++y, p += width)
+                    FillRow(p + c.x0, c.x1 - c.x0, c.pixel);
+            } else {
                 for (std::int32_t y = ry0; y < ry1; ++y)
-                    std::copy_n(extras_[c.extra].pixels->data() + std::size_t(y - c.y0) * w, w,
-                                pixels_.data() + std::size_t(y) * width_ + c.x0);
-                break;
+                    FillSpan(pixels + std::size_t(y) * width, y, c.x0, c.x1, extra->paint);
             }
+            break;
+        case Command::Kind::Ellipse: {
+            const Extra& e = *extra;
+            for (std::int32_t y = ry0; y < ry1; ++y) {
+                std::uint32_t* row = pixels + std::size_t(y) * width;
+                const Span s = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y);
+                if (s.lo >= s.hi) continue;
+                // The inside: pixels whose four neighbours are in the ellipse too.
+                const Span up = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y - 1);
+                const Span down = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y + 1);
+                std::int64_t ilo = std::max({s.lo + 1, up.lo, down.lo});
+                std::int64_t ihi = std::min({s.hi - 1, up.hi, down.hi});
+                if (ilo >= ihi) ilo = ihi = s.hi;
+                if (!e.hasRim) {
+                    ilo = s.lo;
+                    ihi = s.hi;
+                }
+                auto clamp = [&](std::int64_t v) {
+                    return std::int32_t(std::clamp<std::int64_t>(v, c.x0, c.x1));
+                };
+                if (e.hasRim) {
+                    FillSpan(row, y, clamp(s.lo), clamp(ilo), e.paint);
+                    FillSpan(row, y, clamp(ihi), clamp(s.hi), e.paint);
+                }
+                if (e.hasInside) FillSpan(row, y, clamp(ilo), clamp(ihi), e.inside);
+            }
+            break;
+        }
+        case Command::Kind::Line: {
+            const Extra& e = *extra;
+            // Bresenham from the first point, the last point left out.
+            std::int32_t x = e.ax0, y = e.ay0;
+            const std::int32_t dx = std::abs(e.ax1 - e.ax0), dy = -std::abs(e.ay1 - e.ay0);
+            const std::int32_t stepX = e.ax0 < e.ax1 ? 1 : -1, stepY = e.ay0 < e.ay1 ? 1 : -1;
+            std::int32_t err = dx + dy;
+            while (x != e.ax1 || y != e.ay1) {
+                if (y >= ry0 && y < ry1 && x >= c.x0 && x < c.x1)
+                    pixels[std::size_t(y) * width + x] = c.pixel;
+                const std::int32_t e2 = 2 * err;
+                if (e2 >= dy) err += dy, x += stepX;
+                if (e2 <= dx) err += dx, y += stepY;
+            }
+            break;
+        }
+        case Command::Kind::Columns:  // painted above
+            break;
+        case Command::Kind::Blit: {
+            const std::int32_t w = c.x1 - c.x0;
+            for (std::int32_t y = ry0; y < ry1; ++y)
+                std::copy_n(extra->pixels->data() + std::size_t(y - c.y0) * w, w,
+                            pixels + std::size_t(y) * width + c.x0);
+            break;
         }
     }
-    flushRun();
-    copyFirstRow(0, 0);
+}
+
+void Surface::Rasterise(int by0, int by1) {
+    Band band(pixels_.data(), width_, by0, by1);
+    for (const Command& c : pending_) band.Paint(c, c.extra >= 0 ? &extras_[c.extra] : nullptr);
+    band.Finish();
 }
 
 int Surface::DefaultThreads() {

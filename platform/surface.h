@@ -88,6 +88,7 @@ class Surface {
   private:
     struct Command;
     struct Extra;
+    struct Band;
     std::int32_t AddExtra(Extra extra);
     void Rasterise(int y0, int y1);
 
