@@ -244,10 +244,12 @@ Span EllipseRow(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, 
 
 }  // namespace
 
-// One band of rows being painted. Two economies keep its work near one write of each pixel:
+// One band of rows being painted. Three economies keep its work near one write of each pixel:
 // - While every row of the band is known to be alike (painted only by solid shapes that cover the
-//   band's whole height), only its first row is written; the others are copied from it once,
-//   when they must start to differ or at the end.
+//   band's whole height), only one row, the representative, is written; the others are copied
+//   from it once, when they must start to differ or at the end.
+// - Meanwhile a row painted across the whole width by a solid shape of its own (a full-width
+//   line) is written on its own and leaves the others alike.
 // - One-pixel columns, which would stride down the band a column at a time, are written row by
 //   row, which keeps each pixel's order of writes.
 struct Surface::Band {
@@ -256,17 +258,25 @@ struct Surface::Band {
     void Finish();
 
   private:
+    std::uint32_t* Row(std::int32_t y) const { return pixels + std::size_t(y) * width; }
+    // While lazy: the rows that are current, the representative and the rows of their own.
+    template <class F>
+    void ForCurrentRows(F f) {
+        f(Row(rep));
+        for (std::int32_t y : own) f(Row(y));
+    }
     void FlushRun();
-    void CopyFirstRow(std::int32_t skipLo, std::int32_t skipHi);
+    void CopyRepresentative(std::int32_t skipLo, std::int32_t skipHi);
     void Alike(std::int32_t lo, std::int32_t hi);
     void Unlike(std::int32_t lo, std::int32_t hi, bool covered);
     void Column(std::int32_t x, std::int32_t ry0, std::int32_t ry1, std::uint32_t pixel);
     void PaintColumns(const Extra& e);
     void PaintSolidAllRows(const Command& c);
+    void PaintWholeRows(const Command& c, std::int32_t ry0, std::int32_t ry1);
     void PaintOther(const Command& c, const Extra* extra, std::int32_t ry0, std::int32_t ry1);
 
     // Columns waiting to be written row by row: x, rows [y0, y1), pixel, as separate arrays so
-    // that reading them keeps pace with the row being written.
+    // that reading them keeps pace with the row being written. Empty while lazy.
     struct Run {
         std::vector<std::int32_t> x, y0, y1;
         std::vector<std::uint32_t> pixel;
@@ -278,24 +288,26 @@ struct Surface::Band {
         bool Empty() const { return x.empty(); }
         void Clear() { x.clear(), y0.clear(), y1.clear(), pixel.clear(), fullHeight = true; }
     };
+    struct Scratch {
+        Run run;
+        std::vector<std::uint8_t> differ, isOwn;
+        std::vector<std::int32_t> own;
+    };
+    static Scratch& ThreadScratch() {
+        thread_local Scratch s;
+        return s;
+    }
 
     std::uint32_t* pixels;  // the surface's
     std::int32_t width, by0, by1;
-    std::uint32_t* first;  // the band's first row
     Run& run;
     // Per column, whether the band's rows may differ there; `differing` counts them.
     std::vector<std::uint8_t>& differ;
     std::int32_t differing;
-    bool lazy = false;  // only the first row is current
-
-    static Run& ThreadRun() {
-        thread_local Run r;
-        return r;
-    }
-    static std::vector<std::uint8_t>& ThreadDiffer() {
-        thread_local std::vector<std::uint8_t> d;
-        return d;
-    }
+    bool lazy = false;                 // the rows but `rep` and `own` wait to be copied from `rep`
+    std::int32_t rep;                  // while lazy, the row the others are copies of
+    std::vector<std::int32_t>& own;    // while lazy, the rows painted on their own
+    std::vector<std::uint8_t>& isOwn;  // by row of the band
 };
 
 Surface::Band::Band(std::uint32_t* pixels, std::int32_t width, std::int32_t y0, std::int32_t y1)
@@ -303,17 +315,20 @@ Surface::Band::Band(std::uint32_t* pixels, std::int32_t width, std::int32_t y0, 
       width(width),
       by0(y0),
       by1(y1),
-      first(pixels + std::size_t(y0) * width),
-      run(ThreadRun()),
-      differ(ThreadDiffer()),
-      differing(width) {
+      run(ThreadScratch().run),
+      differ(ThreadScratch().differ),
+      differing(width),
+      rep(y0),
+      own(ThreadScratch().own),
+      isOwn(ThreadScratch().isOwn) {
     run.Clear();
     differ.assign(std::size_t(width), 1);
+    own.clear();
+    isOwn.assign(std::size_t(y1 - y0), 0);
 }
 
 void Surface::Band::FlushRun() {
     if (run.Empty()) return;
-    const std::int32_t last = lazy ? by0 + 1 : by1;
     const std::size_t n = run.x.size();
     const std::int32_t* xs = run.x.data();
     const std::uint32_t* ps = run.pixel.data();
@@ -325,14 +340,14 @@ void Surface::Band::FlushRun() {
         constexpr std::size_t kBlock = 64;
         for (std::size_t b = 0; b < n; b += kBlock) {
             const std::size_t e = std::min(n, b + kBlock);
-            for (std::int32_t y = by0; y < last; ++y) {
-                std::uint32_t* row = pixels + std::size_t(y) * width;
+            for (std::int32_t y = by0; y < by1; ++y) {
+                std::uint32_t* row = Row(y);
                 for (std::size_t i = b; i < e; ++i) row[xs[i]] = ps[i];
             }
         }
     } else {
-        for (std::int32_t y = by0; y < last; ++y) {
-            std::uint32_t* row = pixels + std::size_t(y) * width;
+        for (std::int32_t y = by0; y < by1; ++y) {
+            std::uint32_t* row = Row(y);
             if (ascending) {
                 std::copy_n(ps, n, row + xs[0]);
             } else {
@@ -346,17 +361,24 @@ void Surface::Band::FlushRun() {
     run.Clear();
 }
 
-// Copies the first row over the others, but for columns [skipLo, skipHi), which the next shape
-// paints on every row.
-void Surface::Band::CopyFirstRow(std::int32_t skipLo, std::int32_t skipHi) {
+// Ends the lazy state: the representative is copied over the rows that wait for it, but for
+// columns [skipLo, skipHi), which the next shape paints on every row.
+void Surface::Band::CopyRepresentative(std::int32_t skipLo, std::int32_t skipHi) {
     if (!lazy) return;
-    FlushRun();
-    for (std::int32_t y = by0 + 1; y < by1; ++y) {
-        std::uint32_t* row = first + std::size_t(y - by0) * width;
-        std::copy_n(first, skipLo, row);
-        std::copy_n(first + skipHi, width - skipHi, row + skipHi);
+    const std::uint32_t* from = Row(rep);
+    for (std::int32_t y = by0; y < by1; ++y) {
+        if (y == rep || isOwn[std::size_t(y - by0)]) continue;
+        std::copy_n(from, skipLo, Row(y));
+        std::copy_n(from + skipHi, width - skipHi, Row(y) + skipHi);
     }
-    lazy = false;  // and no column differs: the rows are alike everywhere
+    lazy = false;
+    // The rows are alike everywhere, unless some were painted on their own.
+    if (!own.empty()) {
+        std::fill(differ.begin(), differ.end(), std::uint8_t{1});
+        differing = width;
+        for (std::int32_t y : own) isOwn[std::size_t(y - by0)] = 0;
+        own.clear();
+    }
 }
 
 // The rows are now alike in columns [lo, hi).
@@ -373,13 +395,14 @@ void Surface::Band::Alike(std::int32_t lo, std::int32_t hi) {
     if (differing == 0 && by1 - by0 > 1) {
         FlushRun();
         lazy = true;
+        rep = by0;
     }
 }
 
 // The rows are about to differ in columns [lo, hi). `covered`: the shape paints every pixel of
 // those columns on every row of the band.
 void Surface::Band::Unlike(std::int32_t lo, std::int32_t hi, bool covered) {
-    CopyFirstRow(covered ? lo : 0, covered ? hi : 0);
+    CopyRepresentative(covered ? lo : 0, covered ? hi : 0);
     if (differing == width) return;
     std::uint8_t* d = differ.data();
     if (hi - lo == width) {
@@ -396,7 +419,7 @@ void Surface::Band::Column(std::int32_t x, std::int32_t ry0, std::int32_t ry1,
                            std::uint32_t pixel) {
     const bool allRows = ry0 == by0 && ry1 == by1;
     if (allRows && lazy) {
-        first[x] = pixel;
+        ForCurrentRows([&](std::uint32_t* row) { row[x] = pixel; });
         return;
     }
     if (!allRows) Unlike(x, x + 1, false);
@@ -411,7 +434,9 @@ void Surface::Band::PaintColumns(const Extra& e) {
     if (e.everyY0 <= by0 && e.everyY1 >= by1) {
         // Every column covers the band: no rows to work out, column by column.
         if (lazy) {
-            for (std::size_t i = 0; i < n; ++i) first[xs[i]] = ps[i];
+            ForCurrentRows([&](std::uint32_t* row) {
+                for (std::size_t i = 0; i < n; ++i) row[xs[i]] = ps[i];
+            });
             return;
         }
         FlushRun();
@@ -419,7 +444,7 @@ void Surface::Band::PaintColumns(const Extra& e) {
         for (std::size_t b = 0; b < n; b += kBlock) {
             const std::size_t end = std::min(n, b + kBlock);
             for (std::int32_t y = by0; y < by1; ++y) {
-                std::uint32_t* row = pixels + std::size_t(y) * width;
+                std::uint32_t* row = Row(y);
                 for (std::size_t i = b; i < end; ++i) row[xs[i]] = ps[i];
             }
         }
@@ -430,8 +455,8 @@ void Surface::Band::PaintColumns(const Extra& e) {
     const std::int32_t* y1s = e.cy1.data();
     for (std::size_t i = 0; i < n; ++i) {
         if (y1s[i] <= by0 || y0s[i] >= by1) continue;
-        if (lazy && y0s[i] <= by0 && y1s[i] >= by1)
-            first[xs[i]] = ps[i];
+        if (lazy && own.empty() && y0s[i] <= by0 && y1s[i] >= by1)
+            Row(rep)[xs[i]] = ps[i];
         else
             Column(xs[i], std::max(y0s[i], by0), std::min(y1s[i], by1), ps[i]);
     }
@@ -439,23 +464,48 @@ void Surface::Band::PaintColumns(const Extra& e) {
 
 // A solid box over every row of the band.
 void Surface::Band::PaintSolidAllRows(const Command& c) {
-    // One that leaves the rows alike everywhere needs writing in the first row only.
+    // One that leaves the rows alike everywhere needs writing in one row only.
     if (!lazy && by1 - by0 > 1 &&
         std::count(differ.data() + c.x0, differ.data() + c.x1, std::uint8_t{1}) == differing) {
         std::fill(differ.begin(), differ.end(), std::uint8_t{0});
         differing = 0;
         lazy = true;
+        rep = by0;
     }
     if (lazy) {
-        if (c.x1 - c.x0 == 1)
-            first[c.x0] = c.pixel;
-        else
-            FillRow(first + c.x0, c.x1 - c.x0, c.pixel);
+        ForCurrentRows([&](std::uint32_t* row) { FillRow(row + c.x0, c.x1 - c.x0, c.pixel); });
         return;
     }
-    std::uint32_t* p = first;
-    for (std::int32_t y = by0; y < by1; ++y, p += width) FillRow(p + c.x0, c.x1 - c.x0, c.pixel);
+    for (std::int32_t y = by0; y < by1; ++y) FillRow(Row(y) + c.x0, c.x1 - c.x0, c.pixel);
     Alike(c.x0, c.x1);
+}
+
+// While lazy, a solid box across the whole width over some rows: they become rows of their own.
+void Surface::Band::PaintWholeRows(const Command& c, std::int32_t ry0, std::int32_t ry1) {
+    auto inBox = [&](std::int32_t y) { return y >= ry0 && y < ry1; };
+    if (inBox(rep)) {
+        // Another waiting row takes over as the representative; without one, every row is
+        // written on its own from here.
+        std::int32_t next = by0;
+        while (next < by1 && (inBox(next) || isOwn[std::size_t(next - by0)])) ++next;
+        if (next == by1) {
+            lazy = false;
+            for (std::int32_t y : own) isOwn[std::size_t(y - by0)] = 0;
+            own.clear();
+            std::fill(differ.begin(), differ.end(), std::uint8_t{1});
+            differing = width;
+        } else {
+            std::copy_n(Row(rep), width, Row(next));
+            rep = next;
+        }
+    }
+    for (std::int32_t y = ry0; y < ry1; ++y) {
+        if (lazy && !isOwn[std::size_t(y - by0)]) {
+            isOwn[std::size_t(y - by0)] = 1;
+            own.push_back(y);
+        }
+        FillRow(Row(y), width, c.pixel);
+    }
 }
 
 void Surface::Band::Paint(const Command& c, const Extra* extra) {
@@ -467,13 +517,14 @@ void Surface::Band::Paint(const Command& c, const Extra* extra) {
     if (c.kind == Command::Kind::Columns) return PaintColumns(*extra);
     FlushRun();
     if (solidBox && allRows) return PaintSolidAllRows(c);
+    if (solidBox && lazy && c.x0 == 0 && c.x1 == width) return PaintWholeRows(c, ry0, ry1);
     Unlike(c.x0, c.x1, allRows && c.kind == Command::Kind::Box);
     PaintOther(c, extra, ry0, ry1);
 }
 
 void Surface::Band::Finish() {
     FlushRun();
-    CopyFirstRow(0, 0);
+    CopyRepresentative(0, 0);
 }
 
 // Any shape on rows [ry0, ry1), each row written.

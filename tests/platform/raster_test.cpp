@@ -339,7 +339,7 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                 for (int x = std::max(0, x0); x < std::min(W, x1); ++x)
                     model[std::size_t(y) * W + x] = c;
         };
-        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 6);
+        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 7);
         for (int i = 0; i < 400; ++i) {
             const COLORREF c = COLORREF(colour(rng));
             const int k = kind(rng);
@@ -364,6 +364,19 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                     for (int x = std::max(0, std::min(l, r)); x < std::min(W, std::max(l, r) - 1);
                          ++x)
                         model[std::size_t(y) * W + x] = cells[(y % 8) * 8 + x % 8];
+                continue;
+            }
+            if (k == 7) {  // lines across the whole width, every other row
+                const int y0 = coord(rng), count = 1 + coord(rng) % 40;
+                const HPEN pen = CreatePen(PS_SOLID, 1, c);
+                SelectObject(dc.get(), pen);
+                for (int j = 0; j < count; ++j) {
+                    MoveTo(dc.get(), -3, std::int16_t(y0 + 2 * j));
+                    LineTo(dc.get(), std::int16_t(W + 3), std::int16_t(y0 + 2 * j));
+                    paintModel(0, y0 + 2 * j, W, y0 + 2 * j + 1, c);
+                }
+                SelectObject(dc.get(), GetStockObject(BLACK_PEN));
+                DeleteObject(pen);
                 continue;
             }
             // Columns: one, a dense run side by side, a sparse run every other column, or a run
