@@ -76,25 +76,38 @@ bool Clip(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1
 }
 }  // namespace
 
+// Columns over the same rows recorded one after another join one set, which a band visits as
+// one command. A column may also join the set before the last command when it shares none of
+// that command's rows: the order of writes to any one pixel stays that of the calls. So columns
+// that alternate between two row ranges (a ramp drawn in two halves) make two sets.
+bool Surface::JoinColumns(std::int32_t x, std::int32_t y0, std::int32_t y1, std::uint32_t pixel) {
+    auto column = [](const Command& c) {
+        return c.kind == Command::Kind::Box && c.extra < 0 && c.x1 - c.x0 == 1;
+    };
+    auto joins = [&](Command& set) {
+        if (set.y0 != y0 || set.y1 != y1) return false;
+        if (column(set)) {
+            Extra e;
+            e.AddColumn(set.x0, set.y0, set.y1, set.pixel);
+            set.kind = Command::Kind::Columns;
+            set.extra = AddExtra(std::move(e));
+        }
+        if (set.kind != Command::Kind::Columns) return false;
+        extras_[set.extra].AddColumn(x, y0, y1, pixel);
+        set.x0 = std::min(set.x0, x), set.x1 = std::max(set.x1, x + 1);
+        return true;
+    };
+    const std::size_t n = pending_.size();
+    if (n >= 1 && joins(pending_[n - 1])) return true;
+    return n >= 2 && (pending_[n - 1].y1 <= y0 || pending_[n - 1].y0 >= y1) &&
+           (column(pending_[n - 1]) || pending_[n - 1].kind == Command::Kind::Columns) &&
+           joins(pending_[n - 2]);
+}
+
 void Surface::FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                       const Paint& paint) {
     if (!Clip(x0, y0, x1, y1, width_, height_)) return;
-    if (x1 - x0 == 1 && !paint.pattern && !pending_.empty()) {
-        // A column after a column: both join one set, which a band visits as one command.
-        Command& last = pending_.back();
-        if (last.kind == Command::Kind::Box && last.extra < 0 && last.x1 - last.x0 == 1) {
-            Extra e;
-            e.AddColumn(last.x0, last.y0, last.y1, last.pixel);
-            last.kind = Command::Kind::Columns;
-            last.extra = AddExtra(std::move(e));
-        }
-        if (last.kind == Command::Kind::Columns) {
-            extras_[last.extra].AddColumn(x0, y0, y1, paint.pixel);
-            last.x0 = std::min(last.x0, x0), last.x1 = std::max(last.x1, x1);
-            last.y0 = std::min(last.y0, y0), last.y1 = std::max(last.y1, y1);
-            return;
-        }
-    }
+    if (x1 - x0 == 1 && !paint.pattern && JoinColumns(x0, y0, y1, paint.pixel)) return;
     Command c{x0, y0, x1, y1, paint.pixel};
     if (paint.pattern) {
         Extra e;

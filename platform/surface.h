@@ -90,6 +90,7 @@ class Surface {
     struct Extra;
     struct Band;
     std::int32_t AddExtra(Extra extra);
+    bool JoinColumns(std::int32_t x, std::int32_t y0, std::int32_t y1, std::uint32_t pixel);
     void Rasterise(int y0, int y1);
 
     int width_, height_;

@@ -404,6 +404,36 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
     }
 }
 
+// Columns that alternate between two row ranges are kept in two sets when the ranges are apart,
+// and must still land in the order drawn where they overlap.
+TEST(Banding, ColumnsAlternatingBetweenRowRangesKeepTheirOrder) {
+    struct Ranges {
+        int a0, a1, b0, b1;
+    };
+    for (Ranges r : {Ranges{0, 30, 30, 64}, Ranges{0, 40, 20, 64}, Ranges{10, 50, 10, 50}}) {
+        Surface surface(64, 64, kBack);
+        SurfaceDC dc(surface);
+        std::vector<COLORREF> model(64 * 64, kBack);
+        for (int j = 0; j < 100; ++j) {
+            const int x = (j + 1) / 2;  // each x twice: in one range, then the other
+            const int top = j % 2 ? r.b0 : r.a0, bottom = j % 2 ? r.b1 : r.a1;
+            const COLORREF colour = COLORREF(0x010101 * (j + 1));
+            const HPEN pen = CreatePen(PS_SOLID, 1, colour);
+            SelectObject(dc.get(), pen);
+            MoveTo(dc.get(), std::int16_t(x), std::int16_t(top));
+            LineTo(dc.get(), std::int16_t(x), std::int16_t(bottom));
+            SelectObject(dc.get(), GetStockObject(BLACK_PEN));
+            DeleteObject(pen);
+            for (int y = top; y < bottom; ++y) model[std::size_t(y) * 64 + x] = colour;
+        }
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(surface.PixelAt(x, y), model[std::size_t(y) * 64 + x])
+                    << "ranges " << r.a0 << "-" << r.a1 << ", " << r.b0 << "-" << r.b1 << " at ("
+                    << x << ", " << y << ")";
+    }
+}
+
 TEST(Desktop, TheDesktopIsTheScreenAndDrawsOnItsPixels) {
     Surface screen(37, 11, kBack);
     DesktopScope scope(screen);
