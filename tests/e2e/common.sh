@@ -26,3 +26,19 @@ start_xvfb() {
 
 # Pixels in which two images differ (ImageMagick writes the count to stderr).
 differing() { compare -metric AE "$1" "$2" "${3:-null:}" 2>&1 >/dev/null | cut -d' ' -f1; }
+
+# Runs the screenshot command "$@" (which writes $out/NAME.png) for up to 3 s until the picture
+# equals WANT. On failure leaves the count of differing pixels in $n and a difference image.
+await_picture() {
+    local want=$1 name=$2
+    shift 2
+    n=
+    for _ in $(seq 30); do
+        "$@"
+        n=$(differing "$out/$name.png" "$want")
+        [[ $n == 0 ]] && return 0
+        sleep 0.1
+    done
+    differing "$out/$name.png" "$want" "$out/$name-diff.png" >/dev/null
+    return 1
+}

@@ -46,16 +46,8 @@ expected() {
 
 # Waits up to 3 s for the screen to show pattern $1 exactly; the last screenshot is $2.png.
 expect_pattern() {
-    local want n=
-    want=$(expected "$1")
-    for _ in $(seq 30); do
-        shot "$2"
-        n=$(differing "$out/$2.png" "$want")
-        [[ $n == 0 ]] && return 0
-        sleep 0.1
-    done
-    differing "$out/$2.png" "$want" "$out/$2-diff.png" >/dev/null
-    fail "$2: the screen differs from pattern $1 in $n pixels"
+    await_picture "$(expected "$1")" "$2" shot "$2" ||
+        fail "$2: the screen differs from pattern $1 in $n pixels"
 }
 
 # The geometry (x y w h) of the first visible window other than the main one whose name matches.

@@ -48,16 +48,8 @@ shot() {
 
 # Waits up to 3 s for the area $2 (WxH+X+Y) to show pattern $1 at size WxH exactly.
 expect_pattern() {
-    local want n=
-    want=$(expected "$1" "${2%%+*}")
-    for _ in $(seq 30); do
-        shot "$2" "$3"
-        n=$(differing "$out/$3.png" "$want")
-        [[ $n == 0 ]] && return 0
-        sleep 0.1
-    done
-    differing "$out/$3.png" "$want" "$out/$3-diff.png" >/dev/null
-    fail "$3: the monitor $2 differs from pattern $1 at its size in $n pixels"
+    await_picture "$(expected "$1" "${2%%+*}")" "$3" shot "$2" "$3" ||
+        fail "$3: the monitor $2 differs from pattern $1 at its size in $n pixels"
 }
 
 # Waits up to 3 s for the main window to have the geometry $1 (WxH+X+Y).
