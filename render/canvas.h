@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gdi.h"
+#include "platform/gdi_objects.h"
 
 namespace render {
 
@@ -34,14 +35,20 @@ GridCells GridCellRule(std::uint16_t W, std::uint16_t H);
 // Horizontal lines, then vertical ones, with whatever pen the context holds.
 void DrawGridLines(const Canvas& c, const GridCells& g);
 
-// A pattern brush made from a named bitmap, and released in the order the patterns rely on:
-// BBLK selected in its place, then the bitmap deleted, then the brush.
-struct PatternBrush {
-    platform::HBITMAP hbmp;
-    platform::HBRUSH hb;
+// A pattern brush made from a named bitmap and selected with the null pen, for the shapes drawn
+// while it lives. On scope exit BBLK takes its place, then the bitmap is deleted, then the brush.
+class PatternBrush {
+  public:
+    PatternBrush(const Canvas& c, const char* bitmapName);
+    ~PatternBrush();
+    PatternBrush(const PatternBrush&) = delete;
+    PatternBrush& operator=(const PatternBrush&) = delete;
+
+  private:
+    const Canvas& c_;
+    platform::Brush brush_;  // declared before the bitmap, so deleted after it
+    platform::Bitmap bitmap_;
 };
-PatternBrush MakePatternBrush(const Canvas& c, const char* bitmapName);
-void ReleasePatternBrush(const Canvas& c, const PatternBrush& brush);
 
 // The branches, one unit per family, all of type Branch.
 void DrawGrid(const Canvas& c);        // 101, grid.cpp

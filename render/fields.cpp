@@ -2,6 +2,7 @@
 // brush and the null pen, x = 0 to W - 3 and y = 0 to H - 3.
 #include <array>
 
+#include "platform/gdi_objects.h"
 #include "render/canvas.h"
 
 namespace render {
@@ -48,26 +49,25 @@ void FillField(const Canvas& c) {
 void DrawSolidField(const Canvas& c) {
     for (const SolidField& f : kSolidFields) {
         if (f.id != c.id) continue;
-        HBRUSH hb = 0;
+        Brush made;  // deleted on leaving, after BBLK has taken its place
         HBRUSH fill = c.t.BBLK;
         if (f.fill == Fill::White) fill = c.t.BWHT;
-        if (f.fill == Fill::Made) fill = hb = CreateSolidBrush(f.colour);
+        if (f.fill == Fill::Made) {
+            made = Brush{CreateSolidBrush(f.colour)};
+            fill = made.get();
+        }
         SelectObject(c.hdc, fill);
         SelectObject(c.hdc, c.t.PNUL);
         FillField(c);
         if (f.fill != Fill::Black) SelectObject(c.hdc, c.t.BBLK);
-        if (f.fill == Fill::Made) DeleteObject(hb);
     }
 }
 
 void DrawChecker(const Canvas& c) {
     for (const Checker& k : kCheckers) {
         if (k.id != c.id) continue;
-        const PatternBrush brush = MakePatternBrush(c, k.bitmap);
-        SelectObject(c.hdc, brush.hb);
-        SelectObject(c.hdc, c.t.PNUL);
+        const PatternBrush brush(c, k.bitmap);
         FillField(c);
-        ReleasePatternBrush(c, brush);
     }
 }
 

@@ -2,6 +2,7 @@
 // each with a checker of its full colour and black in the middle.
 #include <array>
 
+#include "platform/gdi_objects.h"
 #include "render/canvas.h"
 
 namespace render {
@@ -41,22 +42,19 @@ void DrawGamma(const Canvas& c) {
         const Square& s = kSquares[k];
         const auto x1 = std::int16_t(std::int16_t(k) * h);
 
-        const HPEN tp = CreatePen(PS_SOLID, 1, s.colour);
-        SelectObject(c.hdc, tp);
-        const HBRUSH tb = CreateSolidBrush(s.colour);
-        SelectObject(c.hdc, tb);
+        // The brush is made after the pen but deleted after it too, so it is declared first.
+        Brush tb;
+        const Pen tp{CreatePen(PS_SOLID, 1, s.colour)};
+        SelectObject(c.hdc, tp.get());
+        tb = Brush{CreateSolidBrush(s.colour)};
+        SelectObject(c.hdc, tb.get());
         // Bottom edge before top edge: the corners are ordered by the drawing layer.
         Rectangle(c.hdc, x1, y1, std::int16_t(x1 + h), std::int16_t(y1 - h));
 
-        const PatternBrush checker = MakePatternBrush(c, s.bitmap);
-        SelectObject(c.hdc, checker.hb);
-        SelectObject(c.hdc, c.t.PNUL);
+        const PatternBrush checker(c, s.bitmap);
         Rectangle(c.hdc, std::int16_t(x1 + q), std::int16_t(y1 - q), std::int16_t(x1 + h - q),
                   std::int16_t(y1 - h + q));
-
-        ReleasePatternBrush(c, checker);
-        DeleteObject(tp);
-        DeleteObject(tb);
+        // Here BBLK takes the checker's place; then its bitmap, the checker, tp and tb go.
     }
 }
 

@@ -1,7 +1,9 @@
 // The renderer's spine: screen size, desktop wipe, the drawing-tool set, dispatch, release.
 #include <array>
+#include <optional>
 
 #include "platform/desktop.h"
+#include "platform/gdi_objects.h"
 #include "platform/resources.h"
 #include "render/canvas.h"
 #include "render/render.h"
@@ -11,6 +13,13 @@ namespace render {
 using namespace platform;
 
 namespace {
+
+// The created tools of the set. Members are destroyed in the reverse order of their declaration,
+// so this is the reverse of the order in which they are deleted.
+struct CreatedTools {
+    Pen PGRY, PDKG, PRED, PYEL, PLTG;
+    Brush BRED, BYEL, BBLK;
+};
 
 struct Entry {
     PatternInfo info;
@@ -71,51 +80,56 @@ void Paint(HDC hdc, std::uint16_t testId, HINSTANCE instance) {
     Rectangle(dc, 0, 0, std::int16_t(W), std::int16_t(H));
     ReleaseDC(hwnd, dc);
 
-    // 3. to 6. The drawing-tool set.
+    // 3. to 6. The drawing-tool set. The created tools are deleted as `made` goes, after both
+    // selections are undone: oldB first, then oldP, as they are declared the other way round.
+    CreatedTools made;
+    made.BBLK = Brush{CreateSolidBrush(0x000000)};
+    made.BYEL = Brush{CreateSolidBrush(0x00FFFF)};
+    made.BRED = Brush{CreateSolidBrush(0x0000FF)};
     Tools t{};
-    t.BBLK = CreateSolidBrush(0x000000);
-    t.BYEL = CreateSolidBrush(0x00FFFF);
-    t.BRED = CreateSolidBrush(0x0000FF);
+    t.BBLK = made.BBLK.get();
+    t.BYEL = made.BYEL.get();
+    t.BRED = made.BRED.get();
     t.BNUL = GetStockObject(NULL_BRUSH);
     t.BDKG = GetStockObject(DKGRAY_BRUSH);
     t.BLTG = GetStockObject(LTGRAY_BRUSH);
     t.BWHT = GetStockObject(WHITE_BRUSH);
-    const HGDIOBJ oldB = SelectObject(hdc, t.BBLK);
+    std::optional<Selected> oldP;
+    const Selected oldB(hdc, t.BBLK);
     t.PWHT = GetStockObject(WHITE_PEN);
     t.PBLK = GetStockObject(BLACK_PEN);
     t.PNUL = GetStockObject(NULL_PEN);
-    t.PLTG = CreatePen(PS_SOLID, 1, 0xC0C0C0);
-    t.PDKG = CreatePen(PS_SOLID, 1, 0x404040);
-    t.PGRY = CreatePen(PS_SOLID, 1, 0x808080);
-    t.PYEL = CreatePen(PS_SOLID, 1, 0x00FFFF);
-    t.PRED = CreatePen(PS_SOLID, 1, 0x0000FF);
-    const HGDIOBJ oldP = SelectObject(hdc, t.PWHT);
+    made.PLTG = Pen{CreatePen(PS_SOLID, 1, 0xC0C0C0)};
+    made.PDKG = Pen{CreatePen(PS_SOLID, 1, 0x404040)};
+    made.PGRY = Pen{CreatePen(PS_SOLID, 1, 0x808080)};
+    made.PYEL = Pen{CreatePen(PS_SOLID, 1, 0x00FFFF)};
+    made.PRED = Pen{CreatePen(PS_SOLID, 1, 0x0000FF)};
+    t.PLTG = made.PLTG.get();
+    t.PDKG = made.PDKG.get();
+    t.PGRY = made.PGRY.get();
+    t.PYEL = made.PYEL.get();
+    t.PRED = made.PRED.get();
+    oldP.emplace(hdc, t.PWHT);
 
     // 7. Dispatch; an id no pattern has draws nothing.
     for (const Entry& e : kDispatch)
         if (e.info.id == testId) e.draw(Canvas{hdc, W, H, t, instance, testId});
 
-    // 8. Release.
-    SelectObject(hdc, oldB);
-    SelectObject(hdc, oldP);
-    for (HGDIOBJ created : {t.BBLK, t.BYEL, t.BRED, t.PLTG, t.PYEL, t.PRED, t.PDKG, t.PGRY})
-        DeleteObject(created);
+    // 8. The release happens on return.
 }
 
-PatternBrush MakePatternBrush(const Canvas& c, const char* bitmapName) {
-    PatternBrush brush{};
-    brush.hbmp = LoadBitmap(c.hInstance, bitmapName);
+PatternBrush::PatternBrush(const Canvas& c, const char* bitmapName) : c_(c) {
+    bitmap_ = Bitmap{LoadBitmap(c.hInstance, bitmapName)};
     LOGBRUSH lb{};
     lb.lbStyle = BS_PATTERN;
-    lb.lbHatch = std::int16_t(brush.hbmp);
-    brush.hb = CreateBrushIndirect(&lb);
-    return brush;
+    lb.lbHatch = std::int16_t(bitmap_.get());
+    brush_ = Brush{CreateBrushIndirect(&lb)};
+    SelectObject(c.hdc, brush_.get());
+    SelectObject(c.hdc, c.t.PNUL);
 }
 
-void ReleasePatternBrush(const Canvas& c, const PatternBrush& brush) {
-    SelectObject(c.hdc, c.t.BBLK);
-    DeleteObject(brush.hbmp);
-    DeleteObject(brush.hb);
+PatternBrush::~PatternBrush() {
+    SelectObject(c_.hdc, c_.t.BBLK);
 }
 
 }  // namespace render

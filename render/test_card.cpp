@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/gdi_objects.h"
 #include "render/band_geometry.h"
 #include "render/canvas.h"
 
@@ -19,17 +20,17 @@ namespace {
 // [SECTION] Arithmetic ---------------------------------------------------------------------------
 
 // Coordinates are 16-bit: sums and products are reduced to their low 16 bits, as a signed value.
-constexpr std::int16_t C(int v) {
+constexpr std::int16_t Coord(int v) {
     return static_cast<std::int16_t>(v);
 }
-// Counts and loop tests are unsigned 16-bit.
-constexpr std::uint16_t U(int v) {
+// Counts, loop tests and the arithmetic on sizes are unsigned 16-bit, a WORD's.
+constexpr std::uint16_t Word(int v) {
     return static_cast<std::uint16_t>(v);
 }
 
 // Squares of side h that fit in the band.
 constexpr std::uint16_t Squares(const Band& b) {
-    return U(b.w / b.h);
+    return Word(b.w / b.h);
 }
 
 // [SECTION] Plain bands: marker boxes and colour bar ---------------------------------------------
@@ -37,34 +38,35 @@ constexpr std::uint16_t Squares(const Band& b) {
 void UpperMarkerBox(const Canvas& c, const Band& b) {
     SelectObject(c.hdc, c.t.BWHT);
     SelectObject(c.hdc, c.t.PWHT);
-    Rectangle(c.hdc, C(b.x0), b.y0, C(b.x0 + b.w), C(b.y0 + b.h));
+    Rectangle(c.hdc, Coord(b.x0), b.y0, Coord(b.x0 + b.w), Coord(b.y0 + b.h));
     SelectObject(c.hdc, c.t.PBLK);
-    const auto X = C(MarkerColumn(b));
+    const auto X = Coord(MarkerColumn(b));
     MoveTo(c.hdc, X, b.y0);
-    LineTo(c.hdc, X, C(b.y0 + b.h));
+    LineTo(c.hdc, X, Coord(b.y0 + b.h));
 }
 
 void LowerMarkerBox(const Canvas& c, const Band& b) {
     SelectObject(c.hdc, c.t.BBLK);
     SelectObject(c.hdc, c.t.PBLK);
-    Rectangle(c.hdc, C(b.x0), b.y0, C(b.x0 + b.w), C(b.y0 - b.h));
+    Rectangle(c.hdc, Coord(b.x0), b.y0, Coord(b.x0 + b.w), Coord(b.y0 - b.h));
     SelectObject(c.hdc, c.t.PWHT);
     // The line starts on row y0 and so reaches one row below the box.
-    const auto X = C(MarkerColumn(b));
+    const auto X = Coord(MarkerColumn(b));
     MoveTo(c.hdc, X, b.y0);
-    LineTo(c.hdc, X, C(b.y0 - b.h));
+    LineTo(c.hdc, X, Coord(b.y0 - b.h));
 }
 
 void ColourBar(const Canvas& c, const Band& b) {
-    const std::uint16_t a = U(U(2 * b.w) / 5), bb = U(U(3 * b.w) / 5);
-    const auto bottom = C(b.y0 - b.h);
+    // The red middle runs from two fifths to three fifths of the width.
+    const std::uint16_t redFrom = Word(Word(2 * b.w) / 5), redTo = Word(Word(3 * b.w) / 5);
+    const auto bottom = Coord(b.y0 - b.h);
     SelectObject(c.hdc, c.t.BYEL);
     SelectObject(c.hdc, c.t.PYEL);
-    Rectangle(c.hdc, C(b.x0), b.y0, C(b.x0 + a), bottom);
-    Rectangle(c.hdc, C(b.x0 + bb), b.y0, C(b.x0 + b.w), bottom);
+    Rectangle(c.hdc, Coord(b.x0), b.y0, Coord(b.x0 + redFrom), bottom);
+    Rectangle(c.hdc, Coord(b.x0 + redTo), b.y0, Coord(b.x0 + b.w), bottom);
     SelectObject(c.hdc, c.t.BRED);
     SelectObject(c.hdc, c.t.PRED);
-    Rectangle(c.hdc, C(b.x0 + a), b.y0, C(b.x0 + bb), bottom);
+    Rectangle(c.hdc, Coord(b.x0 + redFrom), b.y0, Coord(b.x0 + redTo), bottom);
 }
 
 // [SECTION] Patterned bands: checker row, line wedge, gray ramp, swatch row ----------------------
@@ -72,46 +74,47 @@ void ColourBar(const Canvas& c, const Band& b) {
 void CheckerRow(const Canvas& c, const Band& b) {
     SelectObject(c.hdc, c.t.BBLK);
     SelectObject(c.hdc, c.t.PBLK);
-    Rectangle(c.hdc, C(b.x0), b.y0, C(b.x0 + b.w), C(b.y0 + b.h));
+    Rectangle(c.hdc, Coord(b.x0), b.y0, Coord(b.x0 + b.w), Coord(b.y0 + b.h));
     SelectObject(c.hdc, c.t.PLTG);
     SelectObject(c.hdc, c.t.BLTG);
     for (std::uint16_t i = 0; i < Squares(b); ++i) {
         if (i % 2 != 0) continue;
-        Rectangle(c.hdc, C(b.x0 + b.h * i), b.y0, C(b.x0 + b.h * (i + 1)), C(b.y0 + b.h));
+        Rectangle(c.hdc, Coord(b.x0 + b.h * i), b.y0, Coord(b.x0 + b.h * (i + 1)),
+                  Coord(b.y0 + b.h));
     }
 }
 
 void LineWedge(const Canvas& c, const Band& b) {
     SelectObject(c.hdc, c.t.BBLK);
     SelectObject(c.hdc, c.t.PBLK);
-    Rectangle(c.hdc, C(b.x0), b.y0, C(b.x0 + b.w), C(b.y0 + b.h));
+    Rectangle(c.hdc, Coord(b.x0), b.y0, Coord(b.x0 + b.w), Coord(b.y0 + b.h));
     SelectObject(c.hdc, c.t.PWHT);
     SelectObject(c.hdc, c.t.BNUL);
     const std::uint16_t n = Squares(b);
-    const std::uint16_t cells = U(n - 1);
-    const auto x1 = C(U(b.w - cells * b.h) >> 1);
+    const std::uint16_t cells = Word(n - 1);
+    const auto x1 = Coord(Word(b.w - cells * b.h) >> 1);
     for (std::uint16_t i = 0; i < cells; ++i) {
         const bool horizontal = i < n / 2;
         // Lines come in groups of k: k black, k white, and so on; k is at least 1.
-        const std::uint16_t k = horizontal ? U(i + 1) : U(n - 1 - i);
-        const auto left = C(b.x0 + x1 + b.h * i);
+        const std::uint16_t k = horizontal ? Word(i + 1) : Word(n - 1 - i);
+        const auto left = Coord(b.x0 + x1 + b.h * i);
         bool white = true;
         for (std::uint16_t j = 0; j < b.h; ++j) {
             if (j % k == 0) white = !white;
             if (!white) continue;
             if (horizontal) {
-                MoveTo(c.hdc, left, C(b.y0 + j));
-                LineTo(c.hdc, C(left + b.h), C(b.y0 + j));
+                MoveTo(c.hdc, left, Coord(b.y0 + j));
+                LineTo(c.hdc, Coord(left + b.h), Coord(b.y0 + j));
             } else {
-                MoveTo(c.hdc, C(left + j), b.y0);
-                LineTo(c.hdc, C(left + j), C(b.y0 + b.h));
+                MoveTo(c.hdc, Coord(left + j), b.y0);
+                LineTo(c.hdc, Coord(left + j), Coord(b.y0 + b.h));
             }
         }
     }
     SelectObject(c.hdc, c.t.PWHT);
     SelectObject(c.hdc, c.t.BWHT);
-    Rectangle(c.hdc, C(b.x0 + x1 + cells * b.h), b.y0, C(b.x0 + b.w), C(b.y0 + b.h));
-    Rectangle(c.hdc, C(b.x0), b.y0, C(b.x0 + x1), C(b.y0 + b.h));
+    Rectangle(c.hdc, Coord(b.x0 + x1 + cells * b.h), b.y0, Coord(b.x0 + b.w), Coord(b.y0 + b.h));
+    Rectangle(c.hdc, Coord(b.x0), b.y0, Coord(b.x0 + x1), Coord(b.y0 + b.h));
 }
 
 void GrayRamp(const Canvas& c, const Band& b) {
@@ -119,12 +122,11 @@ void GrayRamp(const Canvas& c, const Band& b) {
         // trunc(i * 255 / w) in extended precision: the quotient never lies close enough below
         // an integer to round up to it, so it is the integer quotient.
         const auto v = static_cast<std::uint8_t>(std::uint32_t{i} * 255 / b.w);
-        const HPEN tp = CreatePen(PS_SOLID, 1, RGB(v, v, v));
-        SelectObject(c.hdc, tp);
-        MoveTo(c.hdc, C(b.x0 + i), b.y0);
-        LineTo(c.hdc, C(b.x0 + i), C(b.y0 - b.h));
-        SelectObject(c.hdc, c.t.PBLK);
-        DeleteObject(tp);
+        const Pen tp{CreatePen(PS_SOLID, 1, RGB(v, v, v))};
+        SelectObject(c.hdc, tp.get());
+        MoveTo(c.hdc, Coord(b.x0 + i), b.y0);
+        LineTo(c.hdc, Coord(b.x0 + i), Coord(b.y0 - b.h));
+        SelectObject(c.hdc, c.t.PBLK);  // then tp is deleted
     }
 }
 
@@ -151,42 +153,37 @@ constexpr std::array<Swatch, 10> kSwatches{{
 void SwatchRow(const Canvas& c, const Band& b) {
     SelectObject(c.hdc, c.t.BBLK);
     SelectObject(c.hdc, c.t.PBLK);
-    Rectangle(c.hdc, C(b.x0), b.y0, C(b.x0 + b.w), C(b.y0 - b.h));
+    Rectangle(c.hdc, Coord(b.x0), b.y0, Coord(b.x0 + b.w), Coord(b.y0 - b.h));
     const std::uint16_t q = b.h >> 2;
     // Positions past the table show only the black strip.
     for (std::uint16_t i = 0; i < Squares(b); ++i) {
-        const auto x1 = C(b.x0 + b.h * i);
+        const auto x1 = Coord(b.x0 + b.h * i);
         const std::int16_t y1 = b.y0;
         const bool listed = i < kSwatches.size();
-        const bool solid = listed && kSwatches[i].solid;
-        HPEN tp = 0;
-        HBRUSH tb = 0;
+        // Deleted after the position's last selections, the pen before the brush: declared the
+        // other way round.
+        Brush tb;
+        Pen tp;
         if (listed) {
             const Swatch& s = kSwatches[i];
-            if (solid) {
-                tp = CreatePen(PS_SOLID, 1, s.colour);
-                tb = CreateSolidBrush(s.colour);
-                SelectObject(c.hdc, tp);
-                SelectObject(c.hdc, tb);
-                Rectangle(c.hdc, x1, y1, C(x1 + b.h), C(y1 - b.h));
+            if (s.solid) {
+                tp = Pen{CreatePen(PS_SOLID, 1, s.colour)};
+                tb = Brush{CreateSolidBrush(s.colour)};
+                SelectObject(c.hdc, tp.get());
+                SelectObject(c.hdc, tb.get());
+                Rectangle(c.hdc, x1, y1, Coord(x1 + b.h), Coord(y1 - b.h));
             }
             if (s.pattern) {
-                const PatternBrush hb = MakePatternBrush(c, s.pattern);
-                SelectObject(c.hdc, hb.hb);
-                SelectObject(c.hdc, c.t.PNUL);
+                const PatternBrush hb(c, s.pattern);
                 if (s.patternFillsSquare)
-                    Rectangle(c.hdc, x1, y1, C(x1 + b.h), C(y1 - b.h));
+                    Rectangle(c.hdc, x1, y1, Coord(x1 + b.h), Coord(y1 - b.h));
                 else
-                    Rectangle(c.hdc, C(x1 + q), C(y1 - q), C(x1 + b.h - q), C(y1 - b.h + q));
-                ReleasePatternBrush(c, hb);
+                    Rectangle(c.hdc, Coord(x1 + q), Coord(y1 - q), Coord(x1 + b.h - q),
+                              Coord(y1 - b.h + q));
             }
         }
         SelectObject(c.hdc, c.t.PBLK);
         SelectObject(c.hdc, c.t.BBLK);
-        if (solid) {
-            DeleteObject(tp);
-            DeleteObject(tb);
-        }
     }
 }
 
@@ -199,12 +196,13 @@ void DrawTestCard(const Canvas& c) {
 
     SelectObject(c.hdc, c.t.BDKG);
     SelectObject(c.hdc, c.t.PWHT);
-    Rectangle(c.hdc, 0, 0, C(U(c.W - 2)), C(U(c.H - 2)));
+    Rectangle(c.hdc, 0, 0, Coord(Word(c.W - 2)), Coord(Word(c.H - 2)));
 
     SelectObject(c.hdc, c.t.BBLK);
     SelectObject(c.hdc, c.t.PWHT);
     const std::uint16_t R = DiscRadius(c.H);
-    Ellipse(c.hdc, C(U(halfW - R)), C(U(halfH - R)), C(U(halfW + R)), C(U(halfH + R)));
+    Ellipse(c.hdc, Coord(Word(halfW - R)), Coord(Word(halfH - R)), Coord(Word(halfW + R)),
+            Coord(Word(halfH + R)));
 
     SelectObject(c.hdc, c.t.BNUL);
     SelectObject(c.hdc, c.t.PWHT);
