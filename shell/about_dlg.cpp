@@ -1,7 +1,9 @@
 #include "shell/about_dlg.h"
 
-#include <cstring>
+#include <cstdio>
+#include <utility>
 
+#include "platform/gdi_objects.h"
 #include "platform/resources.h"
 #include "shell/about_layout.h"
 
@@ -36,44 +38,54 @@ bool TAboutDlg::Respond(WORD key, RTMessage Msg) {
     return RespondFrom(ResponseTable(), *this, key, Msg) || TDialog::Respond(key, Msg);
 }
 
+namespace {
+
+// Copies a picture 1:1 from the memory context to `at` in hdc, selects back what the memory
+// context held, and deletes the picture.
+void CopyPicture(HDC hdc, HDC memDC, Bitmap picture, POINT at, std::int16_t w, std::int16_t h) {
+    // A local, so that it is deleted here, after the selection is undone: when a parameter dies
+    // is the compiler's choice.
+    const Bitmap copied = std::move(picture);
+    const Selected inMemory(memDC, copied.get());
+    BitBlt(hdc, at.x, at.y, w, h, memDC, 0, 0, SRCCOPY);
+}
+
+// Everything but the begin-paint and end-paint: on return the font is selected back and deleted,
+// and then the memory context.
+void PaintContents(HWND hwnd, HDC hdc, HINSTANCE hInstance) {
+    const MemoryDC memDC{CreateCompatibleDC(hdc)};
+    Bitmap title{LoadBitmap(hInstance, "ABOUTBMP")};
+
+    LOGFONT lf{};
+    lf.lfHeight = 10;
+    lf.lfWeight = 100;  // FW_THIN
+    std::snprintf(lf.lfFaceName, LF_FACESIZE, "MS Sans Serif");
+    const Font font{CreateFontIndirect(&lf)};
+    const Selected fontSelected(hdc, font.get());
+
+    CopyPicture(hdc, memDC.get(), std::move(title), kAboutTitleAt, kAboutTitleW, kAboutTitleH);
+
+    RECT cr;
+    GetClientRect(hwnd, &cr);
+    RECT r = AboutParagraphRect(cr);
+    DrawText(hdc, szAboutText, -1, &r, DT_CALCRECT | DT_WORDBREAK);
+    DrawText(hdc, szAboutText, -1, &r, DT_WORDBREAK);
+
+    const AboutBelowParagraph below = AboutLayoutBelow(cr, r);
+    CopyPicture(hdc, memDC.get(), Bitmap{LoadBitmap(hInstance, "WARNING")}, below.warning,
+                kAboutWarningW, kAboutWarningH);
+
+    r = below.signature;
+    DrawText(hdc, szSignature, -1, &r, DT_WORDBREAK);
+}
+
+}  // namespace
+
 void TAboutDlg::WMPaint(RTMessage) {
     const HINSTANCE hInstance = GetApplication() ? GetApplication()->hInstance : 0;
     PAINTSTRUCT PS;
     BeginPaint(HWindow, &PS);
-    const HDC memDC = CreateCompatibleDC(PS.hdc);
-
-    HBITMAP Bmp = LoadBitmap(hInstance, "ABOUTBMP");
-    LOGFONT lf{};
-    lf.lfHeight = 10;
-    lf.lfWeight = 100;  // FW_THIN
-    std::strcpy(lf.lfFaceName, "MS Sans Serif");
-    const HFONT hf = HFONT(SelectObject(PS.hdc, CreateFontIndirect(&lf)));
-
-    HBITMAP oldBmp = HBITMAP(SelectObject(memDC, Bmp));
-    BitBlt(PS.hdc, kAboutTitleAt.x, kAboutTitleAt.y, kAboutTitleW, kAboutTitleH, memDC, 0, 0,
-           SRCCOPY);
-    SelectObject(memDC, oldBmp);
-    DeleteObject(Bmp);
-
-    RECT cr;
-    GetClientRect(HWindow, &cr);
-    RECT r = AboutParagraphRect(cr);
-    DrawText(PS.hdc, szAboutText, -1, &r, DT_CALCRECT | DT_WORDBREAK);
-    DrawText(PS.hdc, szAboutText, -1, &r, DT_WORDBREAK);
-
-    const AboutBelowParagraph below = AboutLayoutBelow(cr, r);
-    Bmp = LoadBitmap(hInstance, "WARNING");
-    oldBmp = HBITMAP(SelectObject(memDC, Bmp));
-    BitBlt(PS.hdc, below.warning.x, below.warning.y, kAboutWarningW, kAboutWarningH, memDC, 0, 0,
-           SRCCOPY);
-    SelectObject(memDC, oldBmp);
-    DeleteObject(Bmp);
-
-    r = below.signature;
-    DrawText(PS.hdc, szSignature, -1, &r, DT_WORDBREAK);
-
-    DeleteObject(SelectObject(PS.hdc, hf));
-    DeleteDC(memDC);
+    PaintContents(HWindow, PS.hdc, hInstance);
     EndPaint(HWindow, &PS);
 }
 
