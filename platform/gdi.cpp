@@ -45,8 +45,6 @@ struct DCObj {
     HFONT font = 0;
     HBITMAP bitmap = 0;  // memory contexts only
     std::int32_t x = 0, y = 0;
-    COLORREF textColor = 0x000000, bkColor = 0xFFFFFF;
-    bool opaque = true;
 };
 
 using Body = std::variant<std::monostate, PenObj, BrushObj, BitmapObj, FontObj, DCObj>;
@@ -375,8 +373,7 @@ bool GetContextView(HDC hdc, ContextView& view) {
     DCObj* dc = LookupAs<DCObj>(hdc, "context");
     if (!dc || !dc->surface) return false;
     const FontObj* font = dc->font ? std::get_if<FontObj>(&T().slots[dc->font].body) : nullptr;
-    view = ContextView{dc->surface, font ? &font->lf : nullptr, dc->textColor, dc->bkColor,
-                       dc->opaque};
+    view = ContextView{dc->surface, font ? &font->lf : nullptr};
     return true;
 }
 

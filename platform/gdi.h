@@ -169,9 +169,9 @@ constexpr UINT DT_CALCRECT = 0x0400;
 // A font object holding the description; the text engine finds the nearest installed font when
 // the font is first drawn with.
 HFONT CreateFontIndirect(const LOGFONT* lf);
-// Draws (or with DT_CALCRECT measures) text in the rectangle with the context's font and colours;
-// returns the height of the text. Provided by the text engine, whose header (text.h) gives the
-// rules for breaking lines and measuring.
+// Draws (or with DT_CALCRECT measures) text in the rectangle with the context's font, black on
+// an opaque white as in a fresh context; returns the height of the text. Provided by the text
+// engine, whose header (text.h) gives the rules for breaking lines and measuring.
 int DrawText(HDC hdc, const char* text, int length, RECT* rect, UINT format);
 
 // [SECTION] Checks for tests ---------------------------------------------------------------------

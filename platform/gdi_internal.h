@@ -9,8 +9,6 @@ namespace platform {
 struct ContextView {
     Surface* surface;
     const LOGFONT* font;  // the selected font's description
-    COLORREF textColor, bkColor;
-    bool opaque;  // the background mode: cells are filled with bkColor
 };
 // False (and counted as misuse when the handle is stale) for anything but a live context.
 bool GetContextView(HDC hdc, ContextView& view);
