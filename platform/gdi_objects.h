@@ -20,7 +20,7 @@ template <class Tag, BOOL (*Release)(HANDLE)>
 class Owned {
   public:
     Owned() = default;
-    explicit Owned(HANDLE handle) : handle_(handle), owns_(true) {}
+    [[nodiscard]] explicit Owned(HANDLE handle) : handle_(handle), owns_(true) {}
     Owned(Owned&& other) noexcept
         : handle_(std::exchange(other.handle_, 0)), owns_(std::exchange(other.owns_, false)) {}
     // Releases what this held, then takes the other's object.
@@ -56,7 +56,7 @@ using MemoryDC = Owned<struct MemoryDCTag, DeleteDC>;
 // Selects an object into a context and, on scope exit, selects back the one it replaced.
 class Selected {
   public:
-    Selected(HDC hdc, HGDIOBJ object)
+    [[nodiscard]] Selected(HDC hdc, HGDIOBJ object)
         : hdc_(hdc), previous_(SelectObject(hdc, object)), on_(true) {}
     Selected(Selected&& other) noexcept
         : hdc_(other.hdc_),
