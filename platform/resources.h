@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/window_styles.h"  // the styles a template carries
 
 namespace platform {
 
@@ -50,18 +51,6 @@ std::span<const std::uint8_t> FindIconImage(HINSTANCE instance, WORD groupNumber
 // An icon image is a DIB whose height counts the colour rows and the 1-bit mask together; this
 // decodes the colour rows (the upper half as given by the header).
 std::optional<DibPixels> DecodeIconImage(std::span<const std::uint8_t> image);
-
-// Window, dialog and control styles that dialog templates use.
-constexpr DWORD WS_POPUP = 0x80000000;
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
-constexpr DWORD WS_CAPTION = 0x00C00000;
-constexpr DWORD WS_SYSMENU = 0x00080000;
-constexpr DWORD WS_TABSTOP = 0x00010000;
-constexpr DWORD DS_SETFONT = 0x40;
-constexpr DWORD DS_MODALFRAME = 0x80;
-constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
-constexpr DWORD SS_ICON = 0x3;
 
 // Predefined control classes of a dialog item.
 constexpr std::uint8_t DIALOG_CLASS_BUTTON = 0x80;

@@ -1,6 +1,20 @@
 // The window system as the shell and its framework see it: window classes and windows, messages,
 // painting, popup menus, icons, modal dialogs from templates and the error box. No toolkit appears
-// here; platform/qt/ provides it.
+// here. platform/qt/ provides it on Qt; platform/null/ provides it in memory, for tests.
+//
+// What a window system provides (every function below, with these promises):
+// - A session (WindowSystem), one per process, that makes the desktop of desktop.h the monitor in
+//   use and answers GetWindowRect and GetDC for its own windows through SetWindowHooks.
+// - Classes and top-level windows; a window maximised to the screen paints on the desktop's
+//   surface, any other on a surface of its own. WM_CREATE, WM_DESTROY and WM_NCDESTROY in order.
+// - SendMessage at once, PostMessage and WM_QUIT through the queue that MessageLoop empties; the
+//   loop sends WM_PAINT to a window whose client area was invalidated, after WM_ERASEBKGND when
+//   the invalidation asked for erasing, and the default erase fills with the class background.
+// - Popup menus as data until tracked; TrackPopupMenu returns when the menu closes and posts the
+//   chosen id as WM_COMMAND. Modal dialogs run their own loop until EndDialog.
+// - Timers, the key state of the message being handled, the cursor count, the monitors, the
+//   overlay text, and the counts of GetWindowSystemCounts.
+// - The call log: the calls that platform/qt/ records (RecordCall) are recorded alike.
 //
 // [SECTION] Types and constants
 // [SECTION] The session
@@ -19,7 +33,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/resources.h"  // the window and control styles that templates use
+#include "platform/window_styles.h"
 
 namespace platform {
 
@@ -73,18 +87,6 @@ constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
 constexpr WPARAM MK_MBUTTON = 0x0010;
 constexpr WORD BN_CLICKED = 0;
-
-// Window styles besides those of resources.h.
-constexpr DWORD WS_OVERLAPPED = 0x00000000;
-constexpr DWORD WS_MINIMIZE = 0x20000000;
-constexpr DWORD WS_MAXIMIZE = 0x01000000;
-constexpr DWORD WS_BORDER = 0x00800000;
-constexpr DWORD WS_THICKFRAME = 0x00040000;
-constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
-constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
-constexpr DWORD WS_OVERLAPPEDWINDOW =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 
 // A position or size the window system chooses.
 constexpr std::int16_t CW_USEDEFAULT = std::int16_t(0x8000);
