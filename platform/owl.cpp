@@ -1,5 +1,5 @@
-// The application framework. Toolkit-free: it stands on winsys.h alone and lives beside the
-// toolkit layer only because it is built with it.
+// The application framework. Toolkit-free: it stands on winsys.h alone, whichever window system
+// the program links.
 //
 // [SECTION] Dispatch
 // [SECTION] Modules and the application
@@ -65,18 +65,14 @@ void TModule::Error(int errorCode) {
     MessageBox(0, text, Name.c_str(), MB_OK | MB_ICONSTOP);
 }
 
-TWindowsObject* TModule::MakeWindow(TWindowsObject* object) {
-    if (!object) return nullptr;
-    if (object->Create()) return object;
-    delete object;
-    return nullptr;
+std::unique_ptr<TWindowsObject> TModule::MakeWindow(std::unique_ptr<TWindowsObject> object) {
+    if (object && !object->Create()) object.reset();
+    return object;
 }
 
 int TModule::ExecDialog(TDialog* dialog) {
-    if (!dialog) return EM_INVALIDWINDOW;
-    const int result = dialog->Execute();
-    delete dialog;
-    return result;
+    const std::unique_ptr<TDialog> owned(dialog);
+    return owned ? owned->Execute() : EM_INVALIDWINDOW;
 }
 
 TApplication::TApplication(const char* name, HINSTANCE instance, HINSTANCE prevInstance,
@@ -86,16 +82,26 @@ TApplication::TApplication(const char* name, HINSTANCE instance, HINSTANCE prevI
 }
 
 TApplication::~TApplication() {
-    delete MainWindow;  // its destructor clears MainWindow
+    AdoptMainWindow();
+    mainWindow_.reset();  // its destructor clears MainWindow
     if (F().application == this) F().application = nullptr;
+}
+
+void TApplication::AdoptMainWindow() {
+    if (MainWindow && MainWindow != mainWindow_.get()) mainWindow_.reset(MainWindow);
+}
+
+void TApplication::DeleteWindowObject(const TWindowsObject& object) {
+    if (&object == mainWindow_.get()) mainWindow_.reset();
 }
 
 void TApplication::InitApplication() {}
 
 void TApplication::InitInstance() {
     InitMainWindow();
-    MainWindow = MakeWindow(MainWindow);
-    if (MainWindow)
+    AdoptMainWindow();
+    mainWindow_ = MakeWindow(std::move(mainWindow_));
+    if (mainWindow_)
         MainWindow->Show(nCmdShow);
     else
         Status = EM_INVALIDMAINWINDOW;
@@ -165,7 +171,8 @@ void TWindowsObject::CloseWindow() {
 
 void TWindowsObject::ShutDownWindow() {
     if (HWindow) DestroyWindow(HWindow);
-    delete this;
+    // Last: the application may own this object and let it go now.
+    if (Application) Application->DeleteWindowObject(*this);
 }
 
 void TWindowsObject::Show(int cmdShow) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -80,8 +81,9 @@ class TModule {
 
     // Reports an error code in the error box captioned with the module's name.
     virtual void Error(int errorCode);
-    // Creates the object's window; deletes the object and returns null when it cannot.
-    TWindowsObject* MakeWindow(TWindowsObject* object);
+    // Creates the object's window; gives the object back, or null (the object deleted) when the
+    // window cannot be made.
+    std::unique_ptr<TWindowsObject> MakeWindow(std::unique_ptr<TWindowsObject> object);
     // Runs the dialog modally and deletes it; returns its result (negative when it failed).
     int ExecDialog(TDialog* dialog);
 
@@ -105,12 +107,20 @@ class TApplication : public TModule {
     // message, whose code becomes Status.
     virtual void Run();
 
+    // Deletes `object` if it is the main window object this application owns.
+    void DeleteWindowObject(const TWindowsObject& object);
+
     HINSTANCE hPrevInstance;
     int nCmdShow;
+    // Set by InitMainWindow to a new window object, which the application then owns.
     TWindowsObject* MainWindow = nullptr;
 
   protected:
     virtual void MessageLoop();
+
+  private:
+    void AdoptMainWindow();
+    std::unique_ptr<TWindowsObject> mainWindow_;
 };
 
 // The application of this thread, from its construction to its destruction.
@@ -137,7 +147,8 @@ class TWindowsObject {
     virtual bool CanClose();
     // Closes the window if CanClose allows it: the main window through the application.
     virtual void CloseWindow();
-    // Destroys the window and deletes this object.
+    // Destroys the window; the application then deletes the object when it owns it (the main
+    // window).
     virtual void ShutDownWindow();
     void Show(int cmdShow);
 

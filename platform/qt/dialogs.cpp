@@ -5,57 +5,12 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include <cstdio>
 #include "platform/qt/window_system_internal.h"
+#include "platform/winsys_impl.h"
 
 namespace platform {
 
 namespace {
-
-constexpr int MulDiv(int a, int b, int c) {
-    return (a * b + c / 2) / c;
-}
-
-// Dialog base units: the average character width and the height of the template's font. The
-// width is that of the alphabet in both cases, halved with rounding, as it has always been.
-struct BaseUnits {
-    int x = 8, y = 16;
-};
-BaseUnits DialogBaseUnits(const DialogTemplate& t) {
-    LOGFONT lf{};
-    if ((t.style & DS_SETFONT) && t.pointSize > 0) {
-        lf.lfHeight = std::int16_t(-MulDiv(t.pointSize, 96, 72));
-        lf.lfWeight = 700;  // template fonts are bold on this system
-        std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", t.faceName.c_str());
-    } else {
-        lf.lfHeight = 16;  // the system font's
-        lf.lfWeight = 700;
-        std::snprintf(lf.lfFaceName, LF_FACESIZE, "System");
-    }
-    // Measured as any program would, on a memory context: nothing is drawn.
-    const HDC dc = CreateCompatibleDC(0);
-    const HFONT font = CreateFontIndirect(&lf);
-    const HGDIOBJ old = SelectObject(dc, font);
-    RECT alphabet{0, 0, 32767, 32767};
-    DrawText(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1, &alphabet,
-             DT_CALCRECT);
-    RECT line{0, 0, 32767, 32767};
-    DrawText(dc, "X", -1, &line, DT_CALCRECT);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    DeleteDC(dc);
-    BaseUnits units;
-    if (alphabet.right > 0) units.x = std::max((alphabet.right / 26 + 1) / 2, 1);
-    if (line.bottom > 0) units.y = line.bottom;
-    return units;
-}
-
-struct DeviceRect {
-    int x, y, w, h;
-};
-DeviceRect Map(const BaseUnits& u, int x, int y, int cx, int cy) {
-    return {MulDiv(x, u.x, 4), MulDiv(y, u.y, 8), MulDiv(cx, u.x, 4), MulDiv(cy, u.y, 8)};
-}
 
 QRect Logical(const DeviceRect& r, double ratio) {
     return QRect(qRound(r.x / ratio), qRound(r.y / ratio), qRound(r.w / ratio),
@@ -63,7 +18,7 @@ QRect Logical(const DeviceRect& r, double ratio) {
 }
 
 void AddControl(HWND dialog, HINSTANCE instance, const DialogItemTemplate& item,
-                const BaseUnits& units, double ratio, QWidget& parent) {
+                const DialogBaseUnits& units, double ratio, QWidget& parent) {
     qt::WindowRec rec;
     rec.parent = dialog;
     rec.id = item.id;
@@ -71,7 +26,7 @@ void AddControl(HWND dialog, HINSTANCE instance, const DialogItemTemplate& item,
     rec.title = item.text;
     const HWND hwnd = qt::AddWindow(std::move(rec));
     if (!hwnd) return;
-    const DeviceRect place = Map(units, item.x, item.y, item.cx, item.cy);
+    const DeviceRect place = DialogToDevice(units, item.x, item.y, item.cx, item.cy);
     QWidget* widget = nullptr;
     if (item.classId == DIALOG_CLASS_BUTTON) {
         auto* button = new QPushButton(QString::fromLatin1(item.text.c_str()), &parent);
@@ -110,8 +65,8 @@ int DialogBox(HINSTANCE instance, WORD templateId, HWND owner, DLGPROC proc) {
     if (!s || !s->app || !s->screen) return -1;
     const DialogTemplate t = ParseDialogTemplate(FindResource(instance, RT_DIALOG, templateId));
     if (!t.valid) return -1;
-    const BaseUnits units = DialogBaseUnits(t);
-    const DeviceRect frame = Map(units, t.x, t.y, t.cx, t.cy);
+    const DialogBaseUnits units = MeasureDialogBaseUnits(t);
+    const DeviceRect frame = DialogToDevice(units, t.x, t.y, t.cx, t.cy);
     const double ratio = s->ratio;
 
     qt::WindowRec rec;
@@ -173,20 +128,6 @@ BOOL EndDialog(HWND dialog, int result) {
     rec->ended = true;
     if (rec->loop) rec->loop->quit();
     return TRUE;
-}
-
-LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case WM_PAINT:
-        case WM_ERASEBKGND:
-            return DefWindowProc(hwnd, msg, wParam, lParam);
-        case WM_CLOSE:
-            // The close command of the system menu is the dialog's cancel.
-            SendMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
-            return TRUE;
-        default:
-            return FALSE;
-    }
 }
 
 }  // namespace platform

@@ -15,20 +15,12 @@ namespace platform {
 
 namespace {
 
-struct MenuTable {
-    std::map<HMENU, std::vector<MenuItem>> menus;
-    HMENU next = 0x0400;
-    int misuses = 0;
-};
-MenuTable& M() {
-    static MenuTable table;
-    return table;
-}
-
 std::vector<MenuItem>* Find(HMENU menu) {
-    auto it = M().menus.find(menu);
-    if (it != M().menus.end()) return &it->second;
-    ++M().misuses;
+    qt::Session* s = qt::CurrentSession();
+    if (!s) return nullptr;
+    auto it = s->menus.find(menu);
+    if (it != s->menus.end()) return &it->second;
+    ++s->misuses;
     return nullptr;
 }
 
@@ -109,14 +101,14 @@ void Build(HMENU handle, QMenu& menu, QMenu& top, UINT& chosen) {
 }  // namespace
 
 HMENU CreatePopupMenu() {
-    MenuTable& t = M();
+    qt::Session* s = qt::CurrentSession();
     HMENU h = 0;
-    for (int tries = 0; tries < 0x10000 && !h; ++tries) {
-        const HMENU candidate = t.next++;
-        if (t.next < 0x0400) t.next = 0x0400;
-        if (!t.menus.contains(candidate)) h = candidate;
+    for (int tries = 0; s && tries < 0x10000 && !h; ++tries) {
+        const HMENU candidate = s->nextMenu++;
+        if (s->nextMenu < 0x0400) s->nextMenu = 0x0400;
+        if (!s->menus.contains(candidate)) h = candidate;
     }
-    if (h) t.menus[h];
+    if (h) s->menus[h];
     RecordCall(Call{"CreatePopupMenu", {}, h});
     return h;
 }
@@ -144,7 +136,7 @@ BOOL DestroyMenu(HMENU menu) {
     RecordCall(Call{"DestroyMenu", {menu}, items != nullptr});
     if (!items) return FALSE;
     const std::vector<MenuItem> entries = std::move(*items);
-    M().menus.erase(menu);
+    qt::CurrentSession()->menus.erase(menu);
     for (const MenuItem& item : entries)
         if (item.flags & MF_POPUP) DestroyMenu(HMENU(item.id));
     return TRUE;
@@ -153,7 +145,7 @@ BOOL DestroyMenu(HMENU menu) {
 BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int reserved,
                     HWND owner, const RECT*) {
     qt::Session* s = qt::CurrentSession();
-    const bool known = M().menus.contains(menu);
+    const bool known = s && s->menus.contains(menu);
     RecordCall(Call{"TrackPopupMenu", {menu, flags, x, y, reserved, owner}, known});
     if (!known || !s || !s->app) return FALSE;
     QMenu popup;
@@ -166,17 +158,18 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int 
 }
 
 std::vector<MenuItem> GetMenuItems(HMENU menu) {
-    auto it = M().menus.find(menu);
-    return it == M().menus.end() ? std::vector<MenuItem>{} : it->second;
+    const qt::Session* s = qt::CurrentSession();
+    if (!s) return {};
+    auto it = s->menus.find(menu);
+    return it == s->menus.end() ? std::vector<MenuItem>{} : it->second;
 }
 
 WindowSystemCounts GetWindowSystemCounts() {
     WindowSystemCounts counts;
-    counts.liveMenus = int(M().menus.size());
-    counts.misuses = M().misuses;
     if (const qt::Session* s = qt::CurrentSession()) {
+        counts.liveMenus = int(s->menus.size());
         counts.liveWindows = int(s->windows.size());
-        counts.misuses += s->misuses;
+        counts.misuses = s->misuses;
     }
     return counts;
 }

@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "platform/qt/window_system_internal.h"
+#include "platform/winsys_impl.h"
 
 #ifdef KAROLUX_HAVE_XCB
 #include <xcb/xcb.h>
@@ -544,20 +545,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
         }
         case WM_ERASEBKGND: {
             const WindowRec* rec = FindWindow(hwnd);
-            if (!rec || !rec->background) return 0;
-            const HDC hdc = HDC(wParam);
-            const bool sysColor = rec->background <= kSysColorCount;
-            const HBRUSH brush =
-                sysColor ? CreateSolidBrush(GetSysColor(rec->background - 1)) : rec->background;
-            const HGDIOBJ oldBrush = SelectObject(hdc, brush);
-            const HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
-            // With the null pen a rectangle fills one pixel less each way.
-            Rectangle(hdc, rec->client.left, rec->client.top, std::int16_t(rec->client.right + 1),
-                      std::int16_t(rec->client.bottom + 1));
-            SelectObject(hdc, oldPen);
-            SelectObject(hdc, oldBrush);
-            if (sysColor) DeleteObject(brush);
-            return 1;
+            return rec && EraseWithBackground(HDC(wParam), rec->background, rec->client);
         }
         case WM_CLOSE:
             DestroyWindow(hwnd);
@@ -627,16 +615,6 @@ void ClientToScreen(HWND hwnd, POINT* point) {
         point->y = std::int16_t(point->y + rec->origin.y);
     }
     RecordCall(Call{"ClientToScreen", {hwnd, point ? point->x : 0, point ? point->y : 0}, 0});
-}
-
-COLORREF GetSysColor(int index) {
-    // The system's standard colours, by index (scroll bar, desktop, captions, menu, window, ...).
-    static constexpr COLORREF kColors[kSysColorCount] = {
-        0xC0C0C0, 0x808000, 0x800000, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x000000,
-        0x000000, 0x000000, 0xFFFFFF, 0xC0C0C0, 0xC0C0C0, 0xFFFFFF, 0x800000,
-        0xFFFFFF, 0xC0C0C0, 0x808080, 0x808080, 0x000000, 0x000000, 0xFFFFFF,
-    };
-    return index >= 0 && index < kSysColorCount ? kColors[index] : 0;
 }
 
 // [SECTION] Icons, cursors and the error box ------------------------------------------------------

@@ -78,6 +78,8 @@ struct Session {
     std::map<std::string, ClassRec> classes;
     std::map<HWND, WindowRec> windows;
     HWND nextWindow = 0x100;
+    std::map<HMENU, std::vector<MenuItem>> menus;  // popup menus are data until tracked
+    HMENU nextMenu = 0x0400;
     int misuses = 0;
     bool looping = false;     // the message loop runs
     std::optional<int> quit;  // the quit message's code, once posted

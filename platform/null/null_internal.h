@@ -1,0 +1,108 @@
+// What the parts of the window system in memory share: the session and its window records.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+#include "platform/null/null_winsys.h"
+#include "platform/surface.h"
+#include "platform/winsys.h"
+
+namespace platform::null {
+
+struct ClassRec {
+    WNDCLASS wc;
+    std::string name;  // wc.lpszClassName points here
+};
+
+struct Timer {
+    UINT period = 0;
+    std::uint64_t due = 0;  // on the session's clock, in ms
+};
+
+struct WindowRec {
+    HWND hwnd = 0;
+    WNDPROC proc = nullptr;     // windows
+    DLGPROC dlgProc = nullptr;  // dialogs
+    HWND owner = 0;
+    HWND parent = 0;  // controls: their dialog
+    DWORD style = 0, exStyle = 0;
+    WORD id = 0;  // controls
+    std::uint8_t controlClass = 0;
+    HBRUSH background = 0;
+    std::string title;
+    // What BeginPaint draws on: the screen for a window covering it, or the window's own pixels.
+    Surface* surface = nullptr;
+    std::unique_ptr<Surface> own;
+    RECT client{};   // origin (0, 0)
+    POINT origin{};  // the client area's top left on the screen
+    bool shown = false;
+    bool invalid = true;  // a newly made window is erased and painted when first shown
+    bool erase = true;
+    bool ended = false;  // dialogs
+    int result = 0;
+    std::map<UINT, Timer> timers;  // by id
+    std::string overlay;
+};
+
+struct Posted {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+struct Session {
+    std::string commandLine;
+    std::vector<Monitor> monitors;
+    std::size_t desktopMonitor = 0;
+    std::unique_ptr<Surface> screen;  // the desktop monitor's pixels; null without a display
+    std::optional<DesktopScope> desktop;
+    std::map<std::string, ClassRec> classes;
+    std::map<HWND, WindowRec> windows;
+    HWND nextWindow = 0x100;
+    std::map<HMENU, std::vector<MenuItem>> menus;
+    HMENU nextMenu = 0x0400;
+    std::vector<std::pair<HINSTANCE, WORD>> icons;  // the handle is kFirstIcon + the index
+    std::deque<Posted> posted;
+    std::optional<int> quit;
+    std::deque<std::function<void()>> idleAnswers;
+    std::deque<std::function<UINT(const TrackedMenu&)>> menuAnswers;
+    std::deque<std::function<void(HWND)>> dialogAnswers;
+    std::set<WORD> keysDown;
+    int cursorCount = 0;
+    std::uint64_t now = 0;
+    int misuses = 0;
+    std::vector<ShownMessage> messageBoxes;
+};
+// The session of this process, or null before it and after it.
+Session* CurrentSession();
+
+// The record of a live window, or null (counted as misuse unless the handle is 0).
+WindowRec* FindWindow(HWND hwnd);
+HWND AddWindow(WindowRec rec);
+// Delivers a message to the window's own procedure (window or dialog).
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Delivers one posted message or one paint; false when there is neither.
+bool DeliverOne();
+// A handle made from a counter, skipping those in use; 0 when all are.
+template <class Map>
+typename Map::key_type NextHandle(const Map& used, typename Map::key_type& next,
+                                  typename Map::key_type first) {
+    for (int tries = 0; tries < 0x10000; ++tries) {
+        const auto h = next++;
+        if (next < first) next = first;
+        if (!used.contains(h)) return h;
+    }
+    return 0;
+}
+
+}  // namespace platform::null
