@@ -11,6 +11,8 @@
 
 namespace shell {
 
+using namespace platform;
+
 namespace {
 
 constexpr TResponse<TKaroluxWindow> kResponses[] = {
@@ -71,21 +73,21 @@ TKaroluxWindow::TKaroluxWindow(TWindowsObject* AParent, const char* AName)
     Attr.H = r.bottom;
     Attr.Style = WS_POPUP | WS_MAXIMIZE | WS_BORDER;
     Attr.ExStyle = WS_EX_TOPMOST;
-    TestId = std::int16_t(CM_KAROLUX);
-    hbmpAbout = LoadBitmap(Instance(), "ABOUTBMP");
+    testId_ = CM_KAROLUX;
+    hbmpAbout_ = LoadBitmap(Instance(), "ABOUTBMP");
 
-    SMcolor = CreatePopupMenu();
-    AppendEntries(SMcolor, kColorMenu, 0, 0, 0);
-    SMlines = CreatePopupMenu();
-    AppendEntries(SMlines, kLinesMenu, 0, 0, 0);
-    AMenu = CreatePopupMenu();
-    AppendEntries(AMenu, kMainMenu, SMcolor, SMlines, hbmpAbout);
+    smColor_ = CreatePopupMenu();
+    AppendEntries(smColor_, kColorMenu, 0, 0, 0);
+    smLines_ = CreatePopupMenu();
+    AppendEntries(smLines_, kLinesMenu, 0, 0, 0);
+    aMenu_ = CreatePopupMenu();
+    AppendEntries(aMenu_, kMainMenu, smColor_, smLines_, hbmpAbout_);
 }
 
 TKaroluxWindow::~TKaroluxWindow() {
     if (cursorHidden_) ShowCursor(TRUE);
-    DestroyMenu(AMenu);  // and the two submenus attached to it
-    DeleteObject(hbmpAbout);
+    DestroyMenu(aMenu_);  // and the two submenus attached to it
+    DeleteObject(hbmpAbout_);
 }
 
 void TKaroluxWindow::GetWindowClass(WNDCLASS& wndcl) {
@@ -98,7 +100,7 @@ const char* TKaroluxWindow::GetClassName() {
 }
 
 void TKaroluxWindow::Paint(HDC hdc, PAINTSTRUCT&) {
-    render::Paint(hdc, std::uint16_t(TestId), Instance());
+    render::Paint(hdc, testId_, Instance());
 }
 
 bool TKaroluxWindow::Respond(WORD key, RTMessage Msg) {
@@ -109,8 +111,7 @@ bool TKaroluxWindow::Respond(WORD key, RTMessage Msg) {
 void TKaroluxWindow::WMLButtonDown(RTMessage Msg) {
     POINT p{std::int16_t(LOWORD(Msg.LParam)), std::int16_t(HIWORD(Msg.LParam))};
     ClientToScreen(HWindow, &p);
-    Msg.LParam = MAKELONG(WORD(p.x), WORD(p.y));
-    TrackPopupMenu(AMenu, TPM_LEFTBUTTON, std::int16_t(p.x + kMenuOffsetX),
+    TrackPopupMenu(aMenu_, TPM_LEFTBUTTON, std::int16_t(p.x + kMenuOffsetX),
                    std::int16_t(p.y + kMenuOffsetY), 0, HWindow, nullptr);
 }
 
@@ -211,10 +212,10 @@ void TKaroluxWindow::WMKeyDown(RTMessage Msg) {
             SendMessage(HWindow, WM_COMMAND, CM_QUIT, 0);
             break;
         case KeyAction::Next:
-            SendMessage(HWindow, WM_COMMAND, StepPattern(WORD(TestId), 1), 0);
+            SendMessage(HWindow, WM_COMMAND, StepPattern(testId_, 1), 0);
             break;
         case KeyAction::Previous:
-            SendMessage(HWindow, WM_COMMAND, StepPattern(WORD(TestId), -1), 0);
+            SendMessage(HWindow, WM_COMMAND, StepPattern(testId_, -1), 0);
             break;
         case KeyAction::TestCard:
             SendMessage(HWindow, WM_COMMAND, CM_KAROLUX, 0);
@@ -267,7 +268,7 @@ void TKaroluxWindow::OpenMenuAtCentre() {
     GetClientRect(HWindow, &r);
     POINT p{std::int16_t(r.right / 2), std::int16_t(r.bottom / 2)};
     ClientToScreen(HWindow, &p);
-    TrackPopupMenu(AMenu, TPM_LEFTBUTTON, p.x, p.y, 0, HWindow, nullptr);
+    TrackPopupMenu(aMenu_, TPM_LEFTBUTTON, p.x, p.y, 0, HWindow, nullptr);
 }
 
 void TKaroluxWindow::MoveToNextMonitor() {
@@ -289,8 +290,8 @@ void TKaroluxWindow::ShowOverlay() {
     char text[256];
     std::snprintf(text, sizeof text, "%s\n%d x %d device pixels\npixel ratio %g\n%.2f Hz\n%.*s",
                   info.name.c_str(), screen.right - screen.left, screen.bottom - screen.top,
-                  info.pixelRatio, info.refreshRate, int(PatternName(WORD(TestId)).size()),
-                  PatternName(WORD(TestId)).data());
+                  info.pixelRatio, info.refreshRate, int(PatternName(testId_).size()),
+                  PatternName(testId_).data());
     SetOverlayText(HWindow, text);
     SetTimer(HWindow, kOverlayTimer, kOverlayMs, nullptr);
 }
@@ -301,7 +302,7 @@ void TKaroluxWindow::HideOverlay() {
 }
 
 void TKaroluxWindow::ShowPattern(WORD id) {
-    TestId = std::int16_t(id);
+    testId_ = id;
     InvalidateRect(HWindow, nullptr, TRUE);
 }
 

@@ -2,25 +2,24 @@
 // picture that the first menu entry shows.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 #include "platform/owl.h"
 
 namespace shell {
 
-using namespace platform;
-
-class TKaroluxWindow : public TWindow {
+class TKaroluxWindow : public platform::TWindow {
   public:
-    TKaroluxWindow(TWindowsObject* AParent, const char* AName);
+    using RTMessage = platform::RTMessage;
+
+    TKaroluxWindow(platform::TWindowsObject* AParent, const char* AName);
     ~TKaroluxWindow() override;
 
-    void GetWindowClass(WNDCLASS& wndcl) override;
+    void GetWindowClass(platform::WNDCLASS& wndcl) override;
     const char* GetClassName() override;
     // The renderer.
-    void Paint(HDC hdc, PAINTSTRUCT& ps) override;
-    bool Respond(WORD key, RTMessage Msg) override;
+    void Paint(platform::HDC hdc, platform::PAINTSTRUCT& ps) override;
+    bool Respond(platform::WORD key, RTMessage Msg) override;
 
     void WMLButtonDown(RTMessage Msg);
     void WMRButtonDown(RTMessage Msg);
@@ -44,7 +43,7 @@ class TKaroluxWindow : public TWindow {
     void CMCM_VLINES(RTMessage Msg);
     void CMCM_WHITEBANDS(RTMessage Msg);
     void CMCM_HVLINES(RTMessage Msg);
-    static std::span<const TResponse<TKaroluxWindow>> ResponseTable();
+    static std::span<const platform::TResponse<TKaroluxWindow>> ResponseTable();
 
     // Beyond the mouse and the menu: the keyboard, the middle button, the monitor of choice, the
     // overlay and the hidden pointer. Looked up after the table above.
@@ -53,30 +52,37 @@ class TKaroluxWindow : public TWindow {
     void WMMButtonDown(RTMessage Msg);
     void WMMouseMove(RTMessage Msg);
     void WMTimer(RTMessage Msg);
-    static std::span<const TResponse<TKaroluxWindow>> AddedResponseTable();
+    static std::span<const platform::TResponse<TKaroluxWindow>> AddedResponseTable();
 
-    std::int16_t TestId;
-    HMENU AMenu;
-    HMENU SMcolor;
-    HMENU SMlines;
-    HBITMAP hbmpAbout;
+    // The command id of the pattern on show; only the pattern commands change it.
+    platform::WORD TestId() const { return testId_; }
+    // The main popup menu and its two submenus, and the picture of its first entry.
+    platform::HMENU AMenu() const { return aMenu_; }
+    platform::HMENU SMcolor() const { return smColor_; }
+    platform::HMENU SMlines() const { return smLines_; }
+    platform::HBITMAP hbmpAbout() const { return hbmpAbout_; }
 
     // Timer ids, and how long the overlay stays and the pointer may rest before it hides.
-    static constexpr UINT kOverlayTimer = 1;
-    static constexpr UINT kCursorTimer = 2;
-    static constexpr UINT kOverlayMs = 3000;
-    static constexpr UINT kCursorIdleMs = 2000;
+    static constexpr platform::UINT kOverlayTimer = 1;
+    static constexpr platform::UINT kCursorTimer = 2;
+    static constexpr platform::UINT kOverlayMs = 3000;
+    static constexpr platform::UINT kCursorIdleMs = 2000;
 
   private:
-    void ShowPattern(WORD id);
-    HINSTANCE Instance() const;
+    void ShowPattern(platform::WORD id);
+    platform::HINSTANCE Instance() const;
     void OpenMenuAtCentre();
     void MoveToNextMonitor();
     void ShowOverlay();
     void HideOverlay();
 
+    platform::WORD testId_;
+    platform::HMENU aMenu_;
+    platform::HMENU smColor_;
+    platform::HMENU smLines_;
+    platform::HBITMAP hbmpAbout_;
     bool cursorHidden_ = false;
-    DWORD lastMouse_ = 0xFFFFFFFF;  // no position yet
+    platform::DWORD lastMouse_ = 0xFFFFFFFF;  // no position yet
 };
 
 }  // namespace shell
