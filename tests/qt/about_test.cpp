@@ -59,7 +59,7 @@ int ParagraphBottom(const RECT& cr) {
     return r.bottom;
 }
 
-TEST(About, ShowsBothPicturesWhereTheyBelongAndEndsWithOkOrClose) {
+TEST(QtAbout, ShowsBothPicturesWhereTheyBelongAndEndsWithOkOrClose) {
     RunningApp running;
     auto& w = running.Window();
     SendMessage(w.HWindow, WM_COMMAND, shell::CM_RED, 0);
@@ -77,7 +77,7 @@ TEST(About, ShowsBothPicturesWhereTheyBelongAndEndsWithOkOrClose) {
         const auto ended = recorder.CallsNamed("EndDialog");
         ASSERT_EQ(ended.size(), 1u);
         EXPECT_EQ(ended[0].args[1], byOk ? IDOK : IDCANCEL);
-        EXPECT_EQ(w.TestId, shell::CM_RED);
+        EXPECT_EQ(w.TestId(), shell::CM_RED);
         EXPECT_TRUE(recorder.CallsNamed("InvalidateRect").empty());
 
         ASSERT_FALSE(shown.isNull());

@@ -1,6 +1,7 @@
-// The keyboard, the overlay and the hidden pointer on the offscreen platform: every key goes
-// through the menu's commands, the overlay never touches the pattern's pixels, the pointer hides
-// when it rests.
+// Qt's keys, the overlay's box and the pointer's shape on the offscreen platform: each key the
+// toolkit reports reaches the shell as its virtual key and runs the menu's command, the box is
+// drawn over the widget and never into the pattern's pixels, the widgets' pointer hides when it
+// rests.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -12,7 +13,6 @@
 #include "platform/desktop.h"
 #include "platform/qt/window_system_internal.h"
 #include "shell/commands.h"
-#include "shell/keys.h"
 #include "shell_session.h"
 #include "support/screen.h"
 
@@ -67,22 +67,9 @@ QImage Grab(QWidget& w) {
     return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-// Written out from the menus as the user sees them, top to bottom.
-TEST(PatternOrder, FollowsTheMenuWithEachSubmenuWhereItHangs) {
-    constexpr WORD expected[] = {107, 101, 102, 103, 110, 111, 112, 113, 104,
-                                 114, 115, 116, 105, 109, 117, 118, 120, 119};
-    ASSERT_EQ(shell::kPatternOrder.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i)
-        EXPECT_EQ(shell::kPatternOrder[i].id, expected[i]) << "place " << i;
-    EXPECT_EQ(shell::PatternName(111), "Gray  0.25");
-    EXPECT_EQ(shell::StepPattern(119, 1), 107) << "wraps at the end";
-    EXPECT_EQ(shell::StepPattern(107, -1), 119) << "wraps at the start";
-    EXPECT_EQ(shell::StepPattern(116, 1), 105) << "leaves the submenu";
-}
-
 // Each stepping key sends the pattern's command, which sets TestId and invalidates with erasing
 // exactly as a menu choice does.
-TEST(Keys, StepThroughThePatternsByTheMenusCommands) {
+TEST(QtKeys, StepThroughThePatternsByTheMenusCommands) {
     struct Case {
         int key;
         WORD from, to;
@@ -98,10 +85,10 @@ TEST(Keys, StepThroughThePatternsByTheMenusCommands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(c.key).toString().toStdString() + " from " +
                      std::to_string(c.from));
-        w.TestId = std::int16_t(c.from);
+        SendMessage(w.HWindow, WM_COMMAND, c.from, 0);
         CallRecorder recorder;
         PressKey(running.Widget(), c.key);
-        EXPECT_EQ(w.TestId, c.to);
+        EXPECT_EQ(w.TestId(), c.to);
         bool command = false;
         for (const Call& call : recorder.CallsNamed("SendMessage"))
             command |= call.args == std::vector<std::int32_t>{w.HWindow, WM_COMMAND, c.to, 0};
@@ -111,16 +98,16 @@ TEST(Keys, StepThroughThePatternsByTheMenusCommands) {
         EXPECT_EQ(inval[0].args, (std::vector<std::int32_t>{w.HWindow, 0, TRUE}));
     }
     // A key without a binding, and F10 without Shift, change nothing.
-    w.TestId = 114;
+    SendMessage(w.HWindow, WM_COMMAND, 114, 0);
     CallRecorder recorder;
     PressKey(running.Widget(), Qt::Key_X);
     PressKey(running.Widget(), Qt::Key_F10);
-    EXPECT_EQ(w.TestId, 114);
+    EXPECT_EQ(w.TestId(), 114);
     EXPECT_TRUE(recorder.CallsNamed("InvalidateRect").empty());
     EXPECT_TRUE(recorder.CallsNamed("TrackPopupMenu").empty());
 }
 
-TEST(Keys, EscapeAndQCloseTheProgramWithStatusZero) {
+TEST(QtKeys, EscapeAndQCloseTheProgramWithStatusZero) {
     for (int key : {int(Qt::Key_Escape), int(Qt::Key_Q)}) {
         shell::TKaroluxApp app("Karolux", resources::KaroluxInstance(), 0, "", SW_SHOWNORMAL);
         CallRecorder recorder;
@@ -138,7 +125,7 @@ TEST(Keys, EscapeAndQCloseTheProgramWithStatusZero) {
 }
 
 // Enter, the Menu key and Shift+F10 open the menu with its top left at the screen's centre.
-TEST(Keys, OpenTheMenuAtTheCentreOrTheAboutDialog) {
+TEST(QtKeys, OpenTheMenuAtTheCentreOrTheAboutDialog) {
     RunningApp running;
     auto& w = running.Window();
     RECT screen;
@@ -154,19 +141,19 @@ TEST(Keys, OpenTheMenuAtTheCentreOrTheAboutDialog) {
         PressKey(running.Widget(), c.key, c.mods);
         const auto track = recorder.CallsNamed("TrackPopupMenu");
         ASSERT_EQ(track.size(), 1u) << c.key;
-        EXPECT_EQ(track[0].args, (std::vector<std::int32_t>{w.AMenu, 0, screen.right / 2,
+        EXPECT_EQ(track[0].args, (std::vector<std::int32_t>{w.AMenu(), 0, screen.right / 2,
                                                             screen.bottom / 2, 0, w.HWindow}));
     }
-    w.TestId = 117;
+    SendMessage(w.HWindow, WM_COMMAND, 117, 0);
     kxtest::WhenShown(kxtest::OpenDialog, [](QWidget& dialog) { dialog.close(); });
     CallRecorder recorder;
     PressKey(running.Widget(), Qt::Key_F1);
     EXPECT_EQ(recorder.CallsNamed("DialogBox").size(), 1u);
-    EXPECT_EQ(w.TestId, 117);
+    EXPECT_EQ(w.TestId(), 117);
 }
 
 // One monitor: Tab and the middle button leave the window where it is.
-TEST(Keys, TabAndTheMiddleButtonNeedASecondMonitor) {
+TEST(QtKeys, TabAndTheMiddleButtonNeedASecondMonitor) {
     RunningApp running;
     CallRecorder recorder;
     PressKey(running.Widget(), Qt::Key_Tab);
@@ -179,7 +166,7 @@ TEST(Keys, TabAndTheMiddleButtonNeedASecondMonitor) {
 
 // The box shows on the widget only; the pattern's own pixels are never touched, and once the box
 // goes the screen is the pattern again, pixel for pixel.
-TEST(Overlay, ShowsOverThePatternAndLeavesNoTrace) {
+TEST(QtOverlay, ShowsOverThePatternAndLeavesNoTrace) {
     RunningApp running;
     auto& w = running.Window();
     SendMessage(w.HWindow, WM_COMMAND, shell::CM_RED, 0);
@@ -213,7 +200,7 @@ TEST(Overlay, ShowsOverThePatternAndLeavesNoTrace) {
     // The next key takes it away and does its own work; I takes it away only.
     PressKey(running.Widget(), Qt::Key_Right);
     EXPECT_EQ(GetOverlayText(w.HWindow), "");
-    EXPECT_EQ(w.TestId, shell::CM_GREEN);
+    EXPECT_EQ(w.TestId(), shell::CM_GREEN);
     EXPECT_EQ(DiffersFromPattern(Grab(running.Widget()), shell::CM_GREEN), 0);
     PressKey(running.Widget(), Qt::Key_I);
     EXPECT_NE(GetOverlayText(w.HWindow), "");
@@ -229,7 +216,7 @@ TEST(Overlay, ShowsOverThePatternAndLeavesNoTrace) {
     EXPECT_EQ(DiffersFromPattern(Grab(running.Widget()), shell::CM_GREEN), 0);
 }
 
-TEST(Cursor, HidesWhenThePointerRestsAndReturnsWhenItMoves) {
+TEST(QtCursor, HidesWhenThePointerRestsAndReturnsWhenItMoves) {
     RunningApp running;
     QWidget& widget = running.Widget();
     MoveMouse(widget, {100, 100});

@@ -1,5 +1,5 @@
-// Start to end: the status of a normal close, and what is left alive after many dialogs and
-// pattern choices.
+// Start to end on Qt: a right click on the widget and the Quit command end the program, and Qt's
+// dialogs leave nothing alive after many openings.
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -14,7 +14,7 @@ namespace {
 
 using namespace platform;
 
-TEST(Lifecycle, ARightClickOrQuitEndsTheProgramWithStatusZeroAndReleasesEverything) {
+TEST(QtLifecycle, ARightClickOrQuitEndsTheProgramWithStatusZeroAndReleasesEverything) {
     const int objectsBefore = LiveObjectCount();
     for (bool rightClick : {true, false}) {
         SCOPED_TRACE(rightClick ? "right click" : "Quit");
@@ -37,7 +37,7 @@ TEST(Lifecycle, ARightClickOrQuitEndsTheProgramWithStatusZeroAndReleasesEverythi
     }
 }
 
-TEST(Lifecycle, FiftyAboutOpeningsAndAHundredPatternsLeaveOnlyTheWindowsOwn) {
+TEST(QtLifecycle, FiftyAboutOpeningsAndAHundredPatternsLeaveOnlyTheWindowsOwn) {
     kxtest::RunningApp running;
     auto& w = running.Window();
     QWidget& widget = running.Widget();

@@ -17,7 +17,7 @@ platform::WindowSystem* g_windows = nullptr;
 void ShellEnvironment::SetUp() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
-    static char name[] = "karolux_shell_tests";
+    static char name[] = "karolux_qt_tests";
     static char* argv[] = {name, nullptr};
     g_windows = new platform::WindowSystem(argc, argv);
 }

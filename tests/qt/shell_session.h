@@ -1,5 +1,5 @@
-// The shell's tests run in-process on Qt's offscreen platform: one window system for the whole
-// test program, and helpers that act on a menu or dialog while its modal loop runs.
+// The Qt layer's tests drive the shell in-process on Qt's offscreen platform: one window system for
+// the whole test program, and helpers that act on a menu or dialog while its modal loop runs.
 #pragma once
 
 #include <gtest/gtest.h>

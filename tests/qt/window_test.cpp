@@ -1,5 +1,5 @@
-// The main window on the offscreen platform: its attributes and class, what it shows, the
-// commands, the popup menu and the device-pixel conversion of clicks.
+// The main window on Qt's offscreen platform: its widget, what the widget shows, Qt's popup menu
+// built from the menus' data, and the device-pixel conversion of clicks.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -46,45 +46,28 @@ void Choose(QMenu& menu, const char* text) {
     }
 }
 
-TEST(MainWindow, CoversTheScreenWithTheAttributesAndClassItWasGiven) {
+// Full screen, frameless and topmost, on the monitor the desktop is.
+TEST(QtMainWindow, IsAFramelessTopmostWidgetCoveringTheScreen) {
     RunningApp running;
-    const auto& w = running.Window();
-    RECT screen;
-    GetWindowRect(GetDesktopWindow(), &screen);
-    EXPECT_EQ(w.Attr.X, 0);
-    EXPECT_EQ(w.Attr.Y, 0);
-    EXPECT_EQ(w.Attr.W, screen.right);
-    EXPECT_EQ(w.Attr.H, screen.bottom);
-    EXPECT_EQ(w.Attr.Style, 0x81800000u);
-    EXPECT_EQ(w.Attr.ExStyle, 8u);
-    EXPECT_EQ(w.TestId, 107);
-
-    WNDCLASS wc;
-    ASSERT_TRUE(GetClassInfo(resources::KaroluxInstance(), "KvzCl1", &wc));
-    EXPECT_EQ(wc.style, CS_HREDRAW | CS_VREDRAW);
-    EXPECT_EQ(wc.hbrBackground, 6);
-    EXPECT_NE(wc.hIcon, 0);
-    EXPECT_EQ(wc.hIcon, LoadIcon(resources::KaroluxInstance(), MAKEINTRESOURCE(101)));
-    EXPECT_NE(wc.hIcon, LoadIcon(0, MAKEINTRESOURCE(IDI_APPLICATION)));
-
-    RECT client;
-    GetClientRect(w.HWindow, &client);
-    EXPECT_EQ(client.right, screen.right);
-    EXPECT_EQ(client.bottom, screen.bottom);
     const QWidget& widget = running.Widget();
     EXPECT_TRUE(widget.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(widget.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(widget.geometry(), QGuiApplication::primaryScreen()->geometry());
+    RECT screen, client;
+    GetWindowRect(GetDesktopWindow(), &screen);
+    GetClientRect(running.Window().HWindow, &client);
+    EXPECT_EQ(client.right, screen.right);
+    EXPECT_EQ(client.bottom, screen.bottom);
 }
 
 // What the window shows is the renderer's picture, pixel for pixel; a few of the Grid's pixels
 // are checked from its rules as well (800 x 600: cells of 50, the field to x = 797, y = 597, the
 // desktop wipe's frame at x = 799 and y = 599).
-TEST(MainWindow, ShowsThePatternOneToOneAfterErasingWithTheWindowColour) {
+TEST(QtMainWindow, ShowsThePatternOneToOneAfterErasingWithTheWindowColour) {
     RunningApp running;
     auto& w = running.Window();
     SendMessage(w.HWindow, WM_COMMAND, 101, 0);
-    EXPECT_EQ(w.TestId, 101);
+    EXPECT_EQ(w.TestId(), 101);
 
     CallRecorder recorder;
     const QImage shown = running.Widget().grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -130,26 +113,7 @@ TEST(MainWindow, ShowsThePatternOneToOneAfterErasingWithTheWindowColour) {
     EXPECT_EQ(differ, 0);
 }
 
-TEST(MainWindow, EachPatternCommandSetsTestIdAndInvalidatesWithErasing) {
-    RunningApp running;
-    auto& w = running.Window();
-    for (WORD id : {101, 102, 103, 104, 105, 107, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118,
-                    119, 120}) {
-        CallRecorder recorder;
-        SendMessage(w.HWindow, WM_COMMAND, id, 0);
-        EXPECT_EQ(w.TestId, id);
-        const auto inval = recorder.CallsNamed("InvalidateRect");
-        ASSERT_EQ(inval.size(), 1u) << id;
-        EXPECT_EQ(inval[0].args, (std::vector<std::int32_t>{w.HWindow, 0, TRUE})) << id;
-    }
-    // Ids that are no command of this window change nothing.
-    for (WORD id : {99, 106, 121}) {
-        SendMessage(w.HWindow, WM_COMMAND, id, 0);
-        EXPECT_EQ(w.TestId, 120) << id;
-    }
-}
-
-TEST(PopupMenu, OpensTwentyLeftAndFortyFiveAboveTheClick) {
+TEST(QtPopupMenu, OpensTwentyLeftAndFortyFiveAboveTheClick) {
     struct Case {
         QPoint click;
         std::int16_t x, y;
@@ -166,25 +130,25 @@ TEST(PopupMenu, OpensTwentyLeftAndFortyFiveAboveTheClick) {
         Click(running.Widget(), c.click, Qt::LeftButton);
         const auto track = recorder.CallsNamed("TrackPopupMenu");
         ASSERT_EQ(track.size(), 1u);
-        EXPECT_EQ(track[0].args, (std::vector<std::int32_t>{w.AMenu, 0, c.x, c.y, 0, w.HWindow}));
+        EXPECT_EQ(track[0].args, (std::vector<std::int32_t>{w.AMenu(), 0, c.x, c.y, 0, w.HWindow}));
         if (c.x >= 0 && c.y >= 0) {
             EXPECT_EQ(openedAt, QPoint(c.x, c.y));
         }
         // Closed without a choice: no command, the pattern stays.
         kxtest::Pump();
         EXPECT_TRUE(recorder.CallsNamed("PostMessage").empty());
-        EXPECT_EQ(w.TestId, 107);
+        EXPECT_EQ(w.TestId(), 107);
     }
 }
 
-TEST(PopupMenu, ChoosingAnEntryOrASubmenuEntryRunsItsCommand) {
+TEST(QtPopupMenu, ChoosingAnEntryOrASubmenuEntryRunsItsCommand) {
     RunningApp running;
     auto& w = running.Window();
     kxtest::WhenShown(kxtest::OpenMenu,
                       [](QWidget& menu) { Choose(static_cast<QMenu&>(menu), "Grid"); });
     Click(running.Widget(), {300, 200}, Qt::LeftButton);
     kxtest::Pump();
-    EXPECT_EQ(w.TestId, 101);
+    EXPECT_EQ(w.TestId(), 101);
 
     kxtest::WhenShown(kxtest::OpenMenu, [](QWidget& top) {
         auto& menu = static_cast<QMenu&>(top);
@@ -199,12 +163,12 @@ TEST(PopupMenu, ChoosingAnEntryOrASubmenuEntryRunsItsCommand) {
     });
     Click(running.Widget(), {300, 200}, Qt::LeftButton);
     kxtest::Pump();
-    EXPECT_EQ(w.TestId, 114);
+    EXPECT_EQ(w.TestId(), 114);
 }
 
 // The menu opens under the pointer: a release that follows no press in the picture must not
 // choose it; a click on it opens the About dialog and leaves the pattern alone.
-TEST(PopupMenu, ThePictureEntryTakesOnlyAClickOfItsOwn) {
+TEST(QtPopupMenu, ThePictureEntryTakesOnlyAClickOfItsOwn) {
     RunningApp running;
     auto& w = running.Window();
     bool stayedOpen = false;
@@ -227,10 +191,10 @@ TEST(PopupMenu, ThePictureEntryTakesOnlyAClickOfItsOwn) {
     kxtest::Pump();
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(recorder.CallsNamed("DialogBox").size(), 1u);
-    EXPECT_EQ(w.TestId, 107);
+    EXPECT_EQ(w.TestId(), 107);
 }
 
-TEST(DevicePixels, LogicalMousePositionsBecomeDevicePixels) {
+TEST(QtDevicePixels, LogicalMousePositionsBecomeDevicePixels) {
     struct Case {
         double x, y, ratio;
         WORD dx, dy;

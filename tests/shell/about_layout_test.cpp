@@ -1,7 +1,6 @@
 // The About dialog's layout arithmetic.
 #include <gtest/gtest.h>
 
-// The unit has no toolkit in it, so the platform tests build it themselves.
 #include "shell/about_layout.h"
 
 namespace {

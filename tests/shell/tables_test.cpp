@@ -83,7 +83,7 @@ void ExpectItems(HMENU menu, const std::vector<Item>& expected, const char* whic
 TEST(Menus, TheWindowBuildsTheThreeMenusEntryByEntry) {
     kxtest::RunningApp running;
     const TKaroluxWindow& w = running.Window();
-    ExpectItems(w.SMcolor,
+    ExpectItems(w.SMcolor(),
                 {{0, 110, "Black 0"},
                  {0, 111, "Gray  0.25"},
                  {0, 112, "Gray  0.50"},
@@ -93,8 +93,8 @@ TEST(Menus, TheWindowBuildsTheThreeMenusEntryByEntry) {
                  {0, 115, "GREEN"},
                  {0, 116, "BLUE"}},
                 "SMcolor");
-    ExpectItems(w.SMlines, {{0, 117, "Horiz"}, {0, 118, "Vert"}, {0, 120, "Both"}}, "SMlines");
-    ExpectItems(w.AMenu,
+    ExpectItems(w.SMlines(), {{0, 117, "Horiz"}, {0, 118, "Vert"}, {0, 120, "Both"}}, "SMlines");
+    ExpectItems(w.AMenu(),
                 {{0x0004, 108, ""},
                  {0x0800, 0xFFFF, ""},
                  {0, 107, "Karolux"},
@@ -109,12 +109,12 @@ TEST(Menus, TheWindowBuildsTheThreeMenusEntryByEntry) {
                  {0x0800, 0xFFFF, ""},
                  {0, 100, "Quit    (r-clk)"}},
                 "AMenu");
-    const std::vector<MenuItem> main = GetMenuItems(w.AMenu);
+    const std::vector<MenuItem> main = GetMenuItems(w.AMenu());
     ASSERT_EQ(main.size(), 13u);
-    EXPECT_EQ(main[0].picture, w.hbmpAbout);
-    EXPECT_NE(w.hbmpAbout, 0);
-    EXPECT_EQ(main[6].id, w.SMcolor);
-    EXPECT_EQ(main[9].id, w.SMlines);
+    EXPECT_EQ(main[0].picture, w.hbmpAbout());
+    EXPECT_NE(w.hbmpAbout(), 0);
+    EXPECT_EQ(main[6].id, w.SMcolor());
+    EXPECT_EQ(main[9].id, w.SMlines());
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+// The About dialog: what it shows, how it ends, and that it leaves the pattern alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/resources.h"
+#include "shell/about_dlg.h"
+#include "shell/commands.h"
+#include "shell_session.h"
+
+namespace {
+
+using namespace platform;
+using kxtest::RunningApp;
+
+// The picture as the resource holds it, decoded here from its bytes.
+DibPixels Picture(WORD number) {
+    auto dib = DecodeDib(FindResource(resources::KaroluxInstance(), RT_BITMAP, number));
+    EXPECT_TRUE(dib.has_value());
+    return dib.value_or(DibPixels{});
+}
+
+int DifferingPixels(const std::vector<COLORREF>& shown, int width, int x0, int y0,
+                    const DibPixels& picture) {
+    int differ = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            differ += shown[std::size_t(y0 + y) * width + (x0 + x)] !=
+                      picture.pixels[std::size_t(y) * picture.width + x];
+    return differ;
+}
+
+// The paragraph's bottom as the drawing interface measures it in the dialog's rectangle.
+int ParagraphBottom(const RECT& cr) {
+    LOGFONT lf{};
+    lf.lfHeight = 10;
+    lf.lfWeight = 100;
+    std::strcpy(lf.lfFaceName, "MS Sans Serif");
+    const HDC dc = CreateCompatibleDC(0);
+    const HFONT font = CreateFontIndirect(&lf);
+    const HGDIOBJ old = SelectObject(dc, font);
+    RECT r{std::int16_t(cr.left + 10), std::int16_t(cr.top + 42), std::int16_t(cr.right - 5),
+           std::int16_t(cr.bottom - 30)};
+    DrawText(dc, shell::szAboutText, -1, &r, DT_CALCRECT | DT_WORDBREAK);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    return r.bottom;
+}
+
+TEST(About, ShowsBothPicturesWhereTheyBelongAndEndsWithOkOrClose) {
+    RunningApp running;
+    auto& w = running.Window();
+    kxtest::Command(w.HWindow, shell::CM_RED);
+    null::Pump();
+    for (bool byOk : {true, false}) {
+        SCOPED_TRACE(byOk ? "OK" : "system close");
+        std::vector<COLORREF> shown;
+        RECT cr{};
+        null::OnDialog([&](HWND dialog) {
+            GetClientRect(dialog, &cr);
+            shown = null::Capture(dialog);
+            if (byOk)
+                EXPECT_TRUE(null::ClickButton(dialog, "OK"));
+            else
+                SendMessage(dialog, WM_CLOSE, 0, 0);
+        });
+        CallRecorder recorder;
+        kxtest::Command(w.HWindow, shell::CM_ABOUT);
+        const auto ended = recorder.CallsNamed("EndDialog");
+        ASSERT_EQ(ended.size(), 1u);
+        EXPECT_EQ(ended[0].args[1], byOk ? IDOK : IDCANCEL);
+        EXPECT_EQ(w.TestId(), shell::CM_RED);
+        EXPECT_TRUE(recorder.CallsNamed("InvalidateRect").empty());
+
+        ASSERT_EQ(shown.size(), std::size_t(cr.right) * cr.bottom);
+        EXPECT_EQ(DifferingPixels(shown, cr.right, 46, 8, Picture(1)), 0) << "ABOUTBMP at (46, 8)";
+        const int x = (cr.right - cr.left - 229) / 2;
+        const int y = ParagraphBottom(cr) + 10;
+        EXPECT_EQ(DifferingPixels(shown, cr.right, x, y, Picture(7)), 0)
+            << "WARNING at " << x << "," << y;
+        // The paragraph's first line is drawn in black on the window's white.
+        int black = 0;
+        for (int py = 42; py < 52; ++py)
+            for (int px = 10; px < cr.right - 5; ++px)
+                black += shown[std::size_t(py) * cr.right + px] == 0;
+        EXPECT_GT(black, 20);
+
+        // What the dialog covered is painted again, and is the pattern still.
+        CallRecorder repaint;
+        null::Pump();
+        EXPECT_EQ(repaint.CallsNamed("BeginPaint").size(), 1u);
+        EXPECT_EQ(kxtest::DiffersFromPattern(w.HWindow, shell::CM_RED), 0);
+    }
+}
+
+}  // namespace
