@@ -9,27 +9,26 @@
 namespace kxtest {
 
 namespace {
-platform::WindowSystem* g_windows = nullptr;
+
+// Offscreen, whatever the environment says: the tests must not open windows on a display.
+class QtEnvironment final : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "karolux_qt_tests";
+        static char* argv[] = {name, nullptr};
+        windows_ = std::make_unique<platform::WindowSystem>(argc, argv);
+    }
+    void TearDown() override { windows_.reset(); }
+
+  private:
+    std::unique_ptr<platform::WindowSystem> windows_;
+};
 [[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
 }  // namespace
-
-void ShellEnvironment::SetUp() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "karolux_qt_tests";
-    static char* argv[] = {name, nullptr};
-    g_windows = new platform::WindowSystem(argc, argv);
-}
-
-void ShellEnvironment::TearDown() {
-    delete g_windows;
-    g_windows = nullptr;
-}
-
-platform::WindowSystem& ShellEnvironment::Windows() {
-    return *g_windows;
-}
 
 RunningApp::RunningApp()
     : app(std::make_unique<shell::TKaroluxApp>("Karolux", resources::KaroluxInstance(), 0, "",

@@ -18,14 +18,6 @@
 
 namespace kxtest {
 
-// Offscreen, whatever the environment says: the tests must not open windows on a display.
-class ShellEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override;
-    void TearDown() override;
-    static platform::WindowSystem& Windows();
-};
-
 // An application with its main window made and shown, as Run leaves it before the loop.
 struct RunningApp {
     RunningApp();
