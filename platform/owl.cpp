@@ -16,16 +16,10 @@ namespace platform {
 
 namespace {
 
-// What the framework keeps for this thread: its application, the window objects by handle, and
-// the object whose window is being made, which the first message of that window binds.
-struct Framework {
-    TApplication* application = nullptr;
-    std::unordered_map<HWND, TWindowsObject*> objects;
-    TWindowsObject* creating = nullptr;
-};
-Framework& F() {
-    thread_local Framework framework;
-    return framework;
+// The application of this process, like the window system's session one at a time.
+TApplication*& ApplicationSlot() {
+    static TApplication* application = nullptr;
+    return application;
 }
 
 struct ErrorText {
@@ -42,6 +36,18 @@ constexpr ErrorText kErrorTexts[] = {
 };
 
 }  // namespace
+
+// The window objects by handle, and the object whose window is being made, which the first
+// message of that window binds. The application owns it, as the session owns the windows.
+struct TApplication::WindowTable {
+    std::unordered_map<HWND, TWindowsObject*> objects;
+    TWindowsObject* creating = nullptr;
+};
+
+TApplication::WindowTable* TApplication::Windows() {
+    TApplication* application = ApplicationSlot();
+    return application ? application->windows_.get() : nullptr;
+}
 
 WORD ResponseKey(const TMessage& msg) {
     if (msg.Message != WM_COMMAND) return WORD(WM_FIRST + msg.Message);
@@ -77,14 +83,17 @@ int TModule::ExecDialog(TDialog* dialog) {
 
 TApplication::TApplication(const char* name, HINSTANCE instance, HINSTANCE prevInstance,
                            const char* cmdLine, int cmdShow)
-    : TModule(name, instance, cmdLine), hPrevInstance(prevInstance), nCmdShow(cmdShow) {
-    F().application = this;
+    : TModule(name, instance, cmdLine),
+      hPrevInstance(prevInstance),
+      nCmdShow(cmdShow),
+      windows_(std::make_unique<WindowTable>()) {
+    ApplicationSlot() = this;
 }
 
 TApplication::~TApplication() {
     AdoptMainWindow();
     mainWindow_.reset();  // its destructor clears MainWindow
-    if (F().application == this) F().application = nullptr;
+    if (ApplicationSlot() == this) ApplicationSlot() = nullptr;
 }
 
 void TApplication::AdoptMainWindow() {
@@ -123,7 +132,7 @@ void TApplication::MessageLoop() {
 }
 
 TApplication* GetApplicationObject() {
-    return F().application;
+    return ApplicationSlot();
 }
 
 // [SECTION] Windows ------------------------------------------------------------------------------
@@ -157,7 +166,8 @@ TWindowsObject::~TWindowsObject() {
         Detach();  // this object can no longer answer the destroy messages
         DestroyWindow(hwnd);
     }
-    if (F().creating == this) F().creating = nullptr;
+    if (auto* table = TApplication::Windows(); table && table->creating == this)
+        table->creating = nullptr;
     if (Application && Application->MainWindow == this) Application->MainWindow = nullptr;
 }
 
@@ -211,19 +221,21 @@ std::span<const TResponse<TWindowsObject>> TWindowsObject::ResponseTable() {
 
 void TWindowsObject::Attach(HWND hwnd) {
     HWindow = hwnd;
-    F().objects[hwnd] = this;
+    if (auto* table = TApplication::Windows()) table->objects[hwnd] = this;
 }
 
 void TWindowsObject::Detach() {
-    if (HWindow) F().objects.erase(HWindow);
+    if (auto* table = TApplication::Windows(); table && HWindow) table->objects.erase(HWindow);
     HWindow = 0;
 }
 
 TWindowsObject* TWindowsObject::FromHandle(HWND hwnd) {
-    auto it = F().objects.find(hwnd);
-    if (it != F().objects.end()) return it->second;
-    if (TWindowsObject* pending = F().creating) {
-        F().creating = nullptr;
+    TApplication::WindowTable* table = TApplication::Windows();
+    if (!table) return nullptr;
+    auto it = table->objects.find(hwnd);
+    if (it != table->objects.end()) return it->second;
+    if (TWindowsObject* pending = table->creating) {
+        table->creating = nullptr;
         pending->Attach(hwnd);
         return pending;
     }
@@ -278,11 +290,12 @@ bool TWindow::Create() {
         GetWindowClass(wc);
         if (!RegisterClass(&wc)) return false;
     }
-    F().creating = this;
+    TApplication::WindowTable* table = TApplication::Windows();
+    if (table) table->creating = this;
     const HWND hwnd =
         CreateWindowEx(Attr.ExStyle, className, Title.c_str(), Attr.Style, Attr.X, Attr.Y, Attr.W,
                        Attr.H, Parent ? Parent->HWindow : 0, Attr.Menu, instance, Attr.Param);
-    if (F().creating == this) F().creating = nullptr;
+    if (table && table->creating == this) table->creating = nullptr;
     if (!hwnd) {
         Detach();
         return false;
@@ -319,10 +332,11 @@ TDialog::~TDialog() = default;
 
 int TDialog::Execute() {
     IsModal = true;
-    F().creating = this;
+    TApplication::WindowTable* table = TApplication::Windows();
+    if (table) table->creating = this;
     const int result = DialogBox(Module ? Module->hInstance : 0, WORD(ResourceId),
                                  Parent ? Parent->HWindow : 0, &TWindowsObject::StdDlgProc);
-    if (F().creating == this) F().creating = nullptr;
+    if (table && table->creating == this) table->creating = nullptr;
     IsModal = false;
     return result;
 }

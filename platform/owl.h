@@ -119,11 +119,19 @@ class TApplication : public TModule {
     virtual void MessageLoop();
 
   private:
+    friend class TWindowsObject;
+    friend class TWindow;
+    friend class TDialog;
+    // What the framework keeps of the application's windows; the current application's, or null.
+    struct WindowTable;
+    static WindowTable* Windows();
+
     void AdoptMainWindow();
     std::unique_ptr<TWindowsObject> mainWindow_;
+    std::unique_ptr<WindowTable> windows_;
 };
 
-// The application of this thread, from its construction to its destruction.
+// The application of this process, from its construction to its destruction.
 TApplication* GetApplicationObject();
 
 // [SECTION] Windows ------------------------------------------------------------------------------

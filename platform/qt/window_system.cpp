@@ -331,23 +331,15 @@ QImage ToImage(const Picture& picture) {
 }
 
 namespace {
-struct IconRec {
-    HINSTANCE instance;
-    WORD group;
-    Picture picture;
-};
-std::vector<IconRec>& Icons() {
-    static std::vector<IconRec> icons;  // the handle is 0x200 + the index
-    return icons;
-}
 constexpr HICON kFirstIcon = 0x200;
 constexpr HICON kApplicationIcon = 0x1FF;
 }  // namespace
 
 std::optional<Picture> IconPicture(HICON icon) {
+    const Session* s = CurrentSession();
     const std::size_t i = std::size_t(icon - kFirstIcon);
-    if (icon < kFirstIcon || i >= Icons().size()) return std::nullopt;
-    return Icons()[i].picture;
+    if (!s || icon < kFirstIcon || i >= s->icons.size()) return std::nullopt;
+    return s->icons[i].picture;
 }
 
 }  // namespace qt
@@ -621,9 +613,10 @@ void ClientToScreen(HWND hwnd, POINT* point) {
 
 HICON LoadIcon(HINSTANCE instance, std::uintptr_t name) {
     if (instance == 0) return name == IDI_APPLICATION ? qt::kApplicationIcon : 0;
-    if (name > 0xFFFF) return 0;  // icons are found by number
+    qt::Session* s = CurrentSession();
+    if (!s || name > 0xFFFF) return 0;  // icons are found by number
     const WORD group = WORD(name);
-    auto& icons = qt::Icons();
+    auto& icons = s->icons;
     for (std::size_t i = 0; i < icons.size(); ++i)
         if (icons[i].instance == instance && icons[i].group == group)
             return HICON(qt::kFirstIcon + i);

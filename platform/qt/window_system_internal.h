@@ -64,6 +64,18 @@ struct WindowRec {
     std::string overlay;                             // drawn over the client area when not empty
 };
 
+// A copy of a bitmap's pixels as colour values.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<COLORREF> pixels;  // top row first
+};
+
+struct IconRec {
+    HINSTANCE instance;
+    WORD group;
+    Picture picture;
+};
+
 struct Session {
     std::unique_ptr<QApplication> app;
     std::string commandLine;
@@ -80,6 +92,7 @@ struct Session {
     HWND nextWindow = 0x100;
     std::map<HMENU, std::vector<MenuItem>> menus;  // popup menus are data until tracked
     HMENU nextMenu = 0x0400;
+    std::vector<IconRec> icons;  // the handle is 0x200 + the index
     int misuses = 0;
     bool looping = false;     // the message loop runs
     std::optional<int> quit;  // the quit message's code, once posted
@@ -130,11 +143,7 @@ class WindowWidget final : public QWidget {
     HWND hwnd_;
 };
 
-// A copy of a bitmap's pixels as colour values, or nothing for a bad handle.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<COLORREF> pixels;  // top row first
-};
+// A copy of a bitmap's pixels, or nothing for a bad handle.
 std::optional<Picture> CopyBitmap(HBITMAP bitmap);
 // An icon's image, or nothing.
 std::optional<Picture> IconPicture(HICON icon);
