@@ -1,11 +1,123 @@
-// What every window system does alike: the system colours, the default erase, dialog units and a
-// dialog's default processing.
+// What every window system does alike: window classes, popup menus as data, the system colours,
+// the default erase, dialog units and a dialog's default processing.
+//
+// [SECTION] Classes
+// [SECTION] Menus
+// [SECTION] Colours, erasing and dialogs
 #include "platform/winsys_impl.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace platform {
+
+// [SECTION] Classes ------------------------------------------------------------------------------
+
+ATOM RegisterClass(const WNDCLASS* wc) {
+    SessionTables* t = CurrentTables();
+    if (!t || !wc || !wc->lpszClassName || t->classes.contains(wc->lpszClassName)) return 0;
+    ClassRec& rec = t->classes[wc->lpszClassName];
+    rec.name = wc->lpszClassName;
+    rec.wc = *wc;
+    rec.wc.lpszClassName = rec.name.c_str();
+    rec.wc.lpszMenuName = nullptr;
+    RecordCall(Call{"RegisterClass",
+                    {wc->style, wc->hIcon, wc->hCursor, wc->hbrBackground},
+                    std::int32_t(t->classes.size())});
+    return ATOM(t->classes.size());
+}
+
+BOOL GetClassInfo(HINSTANCE, const char* className, WNDCLASS* wc) {
+    const WNDCLASS* found = FindClass(className);
+    if (!found) return FALSE;
+    if (wc) *wc = *found;
+    return TRUE;
+}
+
+const WNDCLASS* FindClass(const char* name) {
+    SessionTables* t = CurrentTables();
+    if (!t || !name) return nullptr;
+    auto it = t->classes.find(name);
+    return it == t->classes.end() ? nullptr : &it->second.wc;
+}
+
+// [SECTION] Menus --------------------------------------------------------------------------------
+
+std::vector<MenuItem>* FindMenu(HMENU menu) {
+    SessionTables* t = CurrentTables();
+    if (!t) return nullptr;
+    auto it = t->menus.find(menu);
+    if (it != t->menus.end()) return &it->second;
+    ++t->misuses;
+    return nullptr;
+}
+
+bool MenuHolds(HMENU menu, UINT id) {
+    const SessionTables* t = CurrentTables();
+    if (!t) return false;
+    auto holds = [t, id](auto& self, HMENU m, int depth) -> bool {
+        auto it = t->menus.find(m);
+        if (it == t->menus.end() || depth > 16) return false;
+        for (const MenuItem& item : it->second) {
+            if (item.flags & MF_SEPARATOR) continue;
+            if (item.flags & MF_POPUP ? self(self, HMENU(item.id), depth + 1) : item.id == id)
+                return true;
+        }
+        return false;
+    };
+    return holds(holds, menu, 0);
+}
+
+HMENU CreatePopupMenu() {
+    SessionTables* t = CurrentTables();
+    HMENU h = 0;
+    for (int tries = 0; t && tries < 0x10000 && !h; ++tries) {
+        const HMENU candidate = t->nextMenu++;
+        if (t->nextMenu < 0x0400) t->nextMenu = 0x0400;
+        if (!t->menus.contains(candidate)) h = candidate;
+    }
+    if (h) t->menus[h];
+    RecordCall(Call{"CreatePopupMenu", {}, h});
+    return h;
+}
+
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, const char* item) {
+    std::vector<MenuItem>* items = FindMenu(menu);
+    RecordCall(Call{"AppendMenu", {menu, flags, id}, items != nullptr});
+    if (!items) return FALSE;
+    MenuItem entry{flags, id, {}, 0};
+    if (!(flags & (MF_SEPARATOR | MF_BITMAP)) && item) entry.text = item;
+    items->push_back(std::move(entry));
+    return TRUE;
+}
+
+BOOL AppendMenu(HMENU menu, UINT flags, UINT id, HBITMAP picture) {
+    std::vector<MenuItem>* items = FindMenu(menu);
+    RecordCall(Call{"AppendMenu", {menu, flags, id, picture}, items != nullptr});
+    if (!items) return FALSE;
+    items->push_back(MenuItem{flags, id, {}, (flags & MF_BITMAP) ? picture : HBITMAP(0)});
+    return TRUE;
+}
+
+BOOL DestroyMenu(HMENU menu) {
+    std::vector<MenuItem>* items = FindMenu(menu);
+    RecordCall(Call{"DestroyMenu", {menu}, items != nullptr});
+    if (!items) return FALSE;
+    const std::vector<MenuItem> entries = std::move(*items);
+    CurrentTables()->menus.erase(menu);
+    for (const MenuItem& item : entries)
+        if (item.flags & MF_POPUP) DestroyMenu(HMENU(item.id));
+    return TRUE;
+}
+
+std::vector<MenuItem> GetMenuItems(HMENU menu) {
+    const SessionTables* t = CurrentTables();
+    if (!t) return {};
+    auto it = t->menus.find(menu);
+    return it == t->menus.end() ? std::vector<MenuItem>{} : it->second;
+}
+
+// [SECTION] Colours, erasing and dialogs ---------------------------------------------------------
 
 COLORREF GetSysColor(int index) {
     // The system's standard colours, by index (scroll bar, desktop, captions, menu, window, ...).

@@ -1,12 +1,39 @@
 // For the window systems themselves, not their users: what every implementation of winsys.h does
-// alike. winsys_impl.cpp also defines the calls of winsys.h that need no window system of their own
-// (GetSysColor, DefDlgProc).
+// alike. winsys_impl.cpp also defines the calls of winsys.h that need nothing of a toolkit: the
+// window classes, popup menus as data, GetSysColor and DefDlgProc.
 #pragma once
+
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/resources.h"
 #include "platform/winsys.h"
 
 namespace platform {
+
+struct ClassRec {
+    WNDCLASS wc;
+    std::string name;  // wc.lpszClassName points here
+};
+
+// What every session keeps alike: the window classes by name, the popup menus (data until a menu
+// is tracked), and how often a stale menu handle was used.
+struct SessionTables {
+    std::map<std::string, ClassRec> classes;
+    std::map<HMENU, std::vector<MenuItem>> menus;
+    HMENU nextMenu = 0x0400;
+    int misuses = 0;
+};
+// The current session's tables, which each window system gives; null without a session.
+SessionTables* CurrentTables();
+
+// The class of that name, or null.
+const WNDCLASS* FindClass(const char* name);
+// A menu's entries, or null for a handle that is no menu (counted as misuse).
+std::vector<MenuItem>* FindMenu(HMENU menu);
+// Whether `id` is the command of an entry of the menu or of its submenus.
+bool MenuHolds(HMENU menu, UINT id);
 
 // The default WM_ERASEBKGND: fills `client` with the class background, a brush or a system
 // colour index + 1. False when there is no background.

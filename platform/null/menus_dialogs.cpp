@@ -1,5 +1,5 @@
-// Popup menus and modal dialogs in memory: a tracked menu and a shown dialog each take the next
-// answer that the test queued, while they are open.
+// Tracked menus and modal dialogs in memory: each takes the next answer that the test queued,
+// while it is open. The menus' entries are kept in winsys_impl.cpp.
 //
 // [SECTION] Menus
 // [SECTION] Dialogs
@@ -13,72 +13,10 @@ namespace platform {
 
 // [SECTION] Menus --------------------------------------------------------------------------------
 
-namespace {
-
-std::vector<MenuItem>* FindMenu(HMENU menu) {
-    null::Session* s = null::CurrentSession();
-    if (!s) return nullptr;
-    auto it = s->menus.find(menu);
-    if (it != s->menus.end()) return &it->second;
-    ++s->misuses;
-    return nullptr;
-}
-
-// Whether `id` is the command of an entry of the menu or of its submenus.
-bool Holds(const null::Session& s, HMENU menu, UINT id, int depth = 0) {
-    auto it = s.menus.find(menu);
-    if (it == s.menus.end() || depth > 16) return false;
-    for (const MenuItem& item : it->second) {
-        if (item.flags & MF_SEPARATOR) continue;
-        if (item.flags & MF_POPUP ? Holds(s, HMENU(item.id), id, depth + 1) : item.id == id)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-HMENU CreatePopupMenu() {
-    null::Session* s = null::CurrentSession();
-    const HMENU h = s ? null::NextHandle(s->menus, s->nextMenu, HMENU(0x0400)) : HMENU(0);
-    if (h) s->menus[h];
-    RecordCall(Call{"CreatePopupMenu", {}, h});
-    return h;
-}
-
-BOOL AppendMenu(HMENU menu, UINT flags, UINT id, const char* item) {
-    std::vector<MenuItem>* items = FindMenu(menu);
-    RecordCall(Call{"AppendMenu", {menu, flags, id}, items != nullptr});
-    if (!items) return FALSE;
-    MenuItem entry{flags, id, {}, 0};
-    if (!(flags & (MF_SEPARATOR | MF_BITMAP)) && item) entry.text = item;
-    items->push_back(std::move(entry));
-    return TRUE;
-}
-
-BOOL AppendMenu(HMENU menu, UINT flags, UINT id, HBITMAP picture) {
-    std::vector<MenuItem>* items = FindMenu(menu);
-    RecordCall(Call{"AppendMenu", {menu, flags, id, picture}, items != nullptr});
-    if (!items) return FALSE;
-    items->push_back(MenuItem{flags, id, {}, (flags & MF_BITMAP) ? picture : HBITMAP(0)});
-    return TRUE;
-}
-
-BOOL DestroyMenu(HMENU menu) {
-    std::vector<MenuItem>* items = FindMenu(menu);
-    RecordCall(Call{"DestroyMenu", {menu}, items != nullptr});
-    if (!items) return FALSE;
-    const std::vector<MenuItem> entries = std::move(*items);
-    null::CurrentSession()->menus.erase(menu);
-    for (const MenuItem& item : entries)
-        if (item.flags & MF_POPUP) DestroyMenu(HMENU(item.id));
-    return TRUE;
-}
-
 BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int reserved,
                     HWND owner, const RECT*) {
     null::Session* s = null::CurrentSession();
-    const bool known = s && s->menus.contains(menu);
+    const bool known = s && s->tables.menus.contains(menu);
     RecordCall(Call{"TrackPopupMenu", {menu, flags, x, y, reserved, owner}, known});
     if (!known) return FALSE;
     if (s->menuAnswers.empty()) return TRUE;  // closed unchosen
@@ -86,19 +24,12 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int 
     s->menuAnswers.pop_front();
     const UINT chosen = answer(null::TrackedMenu{menu, x, y, owner});
     if (!chosen) return TRUE;
-    if (!Holds(*s, menu, chosen)) {
+    if (!MenuHolds(menu, chosen)) {
         ++s->misuses;
         return TRUE;
     }
     PostMessage(owner, WM_COMMAND, WPARAM(chosen), 0);
     return TRUE;
-}
-
-std::vector<MenuItem> GetMenuItems(HMENU menu) {
-    const null::Session* s = null::CurrentSession();
-    if (!s) return {};
-    auto it = s->menus.find(menu);
-    return it == s->menus.end() ? std::vector<MenuItem>{} : it->second;
 }
 
 namespace null {

@@ -15,13 +15,9 @@
 #include "platform/null/null_winsys.h"
 #include "platform/surface.h"
 #include "platform/winsys.h"
+#include "platform/winsys_impl.h"
 
 namespace platform::null {
-
-struct ClassRec {
-    WNDCLASS wc;
-    std::string name;  // wc.lpszClassName points here
-};
 
 struct Timer {
     UINT period = 0;
@@ -66,11 +62,9 @@ struct Session {
     std::size_t desktopMonitor = 0;
     std::unique_ptr<Surface> screen;  // the desktop monitor's pixels; null without a display
     std::optional<DesktopScope> desktop;
-    std::map<std::string, ClassRec> classes;
+    SessionTables tables;  // classes and menus
     std::map<HWND, WindowRec> windows;
     HWND nextWindow = 0x100;
-    std::map<HMENU, std::vector<MenuItem>> menus;
-    HMENU nextMenu = 0x0400;
     std::vector<std::pair<HINSTANCE, WORD>> icons;  // the handle is kFirstIcon + the index
     std::deque<Posted> posted;
     std::optional<int> quit;

@@ -1,4 +1,4 @@
-// The window system in memory: the session and its monitors, window classes and windows, the
+// The window system in memory: the session and its monitors, windows, the
 // message queue, painting, icons, the keyboard, timers, the cursor and the overlay.
 //
 // [SECTION] The session
@@ -78,6 +78,11 @@ Session* CurrentSession() {
 }  // namespace platform::null
 
 namespace platform {
+
+SessionTables* CurrentTables() {
+    null::Session* s = null::CurrentSession();
+    return s ? &s->tables : nullptr;
+}
 
 struct WindowSystem::Impl {
     null::Session session;
@@ -185,46 +190,19 @@ using null::CurrentSession;
 using null::FindWindow;
 using null::WindowRec;
 
-ATOM RegisterClass(const WNDCLASS* wc) {
-    null::Session* s = CurrentSession();
-    if (!s || !wc || !wc->lpszClassName || s->classes.contains(wc->lpszClassName)) return 0;
-    null::ClassRec& rec = s->classes[wc->lpszClassName];
-    rec.name = wc->lpszClassName;
-    rec.wc = *wc;
-    rec.wc.lpszClassName = rec.name.c_str();
-    rec.wc.lpszMenuName = nullptr;
-    RecordCall(Call{"RegisterClass",
-                    {wc->style, wc->hIcon, wc->hCursor, wc->hbrBackground},
-                    std::int32_t(s->classes.size())});
-    return ATOM(s->classes.size());
-}
-
-BOOL GetClassInfo(HINSTANCE, const char* className, WNDCLASS* wc) {
-    null::Session* s = CurrentSession();
-    if (!s || !className) return FALSE;
-    auto it = s->classes.find(className);
-    if (it == s->classes.end()) return FALSE;
-    if (wc) *wc = it->second.wc;
-    return TRUE;
-}
-
 HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style,
                     std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HWND parent,
                     HMENU, HINSTANCE, void*) {
     null::Session* s = CurrentSession();
-    const null::ClassRec* cls = nullptr;
-    if (s && className) {
-        auto it = s->classes.find(className);
-        if (it != s->classes.end()) cls = &it->second;
-    }
+    const WNDCLASS* cls = FindClass(className);
     HWND hwnd = 0;
     if (s && s->screen && cls && !(style & WS_CHILD)) {
         WindowRec rec;
-        rec.proc = cls->wc.lpfnWndProc;
+        rec.proc = cls->lpfnWndProc;
         rec.owner = parent;
         rec.style = style;
         rec.exStyle = exStyle;
-        rec.background = cls->wc.hbrBackground;
+        rec.background = cls->hbrBackground;
         rec.title = title ? title : "";
         if (style & WS_MAXIMIZE) {
             // Covers the desktop's monitor: its pixels are the screen's.
@@ -516,9 +494,9 @@ std::string GetOverlayText(HWND hwnd) {
 WindowSystemCounts GetWindowSystemCounts() {
     WindowSystemCounts counts;
     if (const null::Session* s = CurrentSession()) {
-        counts.liveMenus = int(s->menus.size());
+        counts.liveMenus = int(s->tables.menus.size());
         counts.liveWindows = int(s->windows.size());
-        counts.misuses = s->misuses;
+        counts.misuses = s->misuses + s->tables.misuses;
     }
     return counts;
 }

@@ -1,5 +1,5 @@
-// Popup menus: the entries are plain data until a menu is tracked, when a Qt menu is built from
-// them for as long as it is open.
+// Popup menus: the entries are plain data (winsys_impl.cpp) until a menu is tracked, when a Qt
+// menu is built from them for as long as it is open.
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,15 +14,6 @@
 namespace platform {
 
 namespace {
-
-std::vector<MenuItem>* Find(HMENU menu) {
-    qt::Session* s = qt::CurrentSession();
-    if (!s) return nullptr;
-    auto it = s->menus.find(menu);
-    if (it != s->menus.end()) return &it->second;
-    ++s->misuses;
-    return nullptr;
-}
 
 // A picture entry. It takes a click only when the press came inside it too: the menu opens under
 // the pointer, and the release of the click that opened it must not choose the picture.
@@ -68,7 +59,7 @@ class PictureItem final : public QWidget {
 };
 
 void Build(HMENU handle, QMenu& menu, QMenu& top, UINT& chosen) {
-    const std::vector<MenuItem>* items = Find(handle);
+    const std::vector<MenuItem>* items = FindMenu(handle);
     if (!items) return;
     for (const MenuItem& item : *items) {
         if (item.flags & MF_SEPARATOR) {
@@ -100,52 +91,10 @@ void Build(HMENU handle, QMenu& menu, QMenu& top, UINT& chosen) {
 
 }  // namespace
 
-HMENU CreatePopupMenu() {
-    qt::Session* s = qt::CurrentSession();
-    HMENU h = 0;
-    for (int tries = 0; s && tries < 0x10000 && !h; ++tries) {
-        const HMENU candidate = s->nextMenu++;
-        if (s->nextMenu < 0x0400) s->nextMenu = 0x0400;
-        if (!s->menus.contains(candidate)) h = candidate;
-    }
-    if (h) s->menus[h];
-    RecordCall(Call{"CreatePopupMenu", {}, h});
-    return h;
-}
-
-BOOL AppendMenu(HMENU menu, UINT flags, UINT id, const char* item) {
-    std::vector<MenuItem>* items = Find(menu);
-    RecordCall(Call{"AppendMenu", {menu, flags, id}, items != nullptr});
-    if (!items) return FALSE;
-    MenuItem entry{flags, id, {}, 0};
-    if (!(flags & (MF_SEPARATOR | MF_BITMAP)) && item) entry.text = item;
-    items->push_back(std::move(entry));
-    return TRUE;
-}
-
-BOOL AppendMenu(HMENU menu, UINT flags, UINT id, HBITMAP picture) {
-    std::vector<MenuItem>* items = Find(menu);
-    RecordCall(Call{"AppendMenu", {menu, flags, id, picture}, items != nullptr});
-    if (!items) return FALSE;
-    items->push_back(MenuItem{flags, id, {}, (flags & MF_BITMAP) ? picture : HBITMAP(0)});
-    return TRUE;
-}
-
-BOOL DestroyMenu(HMENU menu) {
-    std::vector<MenuItem>* items = Find(menu);
-    RecordCall(Call{"DestroyMenu", {menu}, items != nullptr});
-    if (!items) return FALSE;
-    const std::vector<MenuItem> entries = std::move(*items);
-    qt::CurrentSession()->menus.erase(menu);
-    for (const MenuItem& item : entries)
-        if (item.flags & MF_POPUP) DestroyMenu(HMENU(item.id));
-    return TRUE;
-}
-
 BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int reserved,
                     HWND owner, const RECT*) {
     qt::Session* s = qt::CurrentSession();
-    const bool known = s && s->menus.contains(menu);
+    const bool known = s && s->tables.menus.contains(menu);
     RecordCall(Call{"TrackPopupMenu", {menu, flags, x, y, reserved, owner}, known});
     if (!known || !s || !s->app) return FALSE;
     QMenu popup;
@@ -157,19 +106,12 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int 
     return TRUE;
 }
 
-std::vector<MenuItem> GetMenuItems(HMENU menu) {
-    const qt::Session* s = qt::CurrentSession();
-    if (!s) return {};
-    auto it = s->menus.find(menu);
-    return it == s->menus.end() ? std::vector<MenuItem>{} : it->second;
-}
-
 WindowSystemCounts GetWindowSystemCounts() {
     WindowSystemCounts counts;
     if (const qt::Session* s = qt::CurrentSession()) {
-        counts.liveMenus = int(s->menus.size());
+        counts.liveMenus = int(s->tables.menus.size());
         counts.liveWindows = int(s->windows.size());
-        counts.misuses = s->misuses;
+        counts.misuses = s->misuses + s->tables.misuses;
     }
     return counts;
 }

@@ -124,6 +124,13 @@ Session* CurrentSession() {
 }  // namespace platform::qt
 
 namespace platform {
+SessionTables* CurrentTables() {
+    qt::Session* s = qt::CurrentSession();
+    return s ? &s->tables : nullptr;
+}
+}  // namespace platform
+
+namespace platform {
 
 struct WindowSystem::Impl {
     qt::Session session;
@@ -350,46 +357,19 @@ using qt::CurrentSession;
 using qt::FindWindow;
 using qt::WindowRec;
 
-ATOM RegisterClass(const WNDCLASS* wc) {
-    qt::Session* s = CurrentSession();
-    if (!s || !wc || !wc->lpszClassName || s->classes.contains(wc->lpszClassName)) return 0;
-    qt::ClassRec& rec = s->classes[wc->lpszClassName];
-    rec.name = wc->lpszClassName;
-    rec.wc = *wc;
-    rec.wc.lpszClassName = rec.name.c_str();
-    rec.wc.lpszMenuName = nullptr;
-    RecordCall(Call{"RegisterClass",
-                    {wc->style, wc->hIcon, wc->hCursor, wc->hbrBackground},
-                    std::int32_t(s->classes.size())});
-    return ATOM(s->classes.size());
-}
-
-BOOL GetClassInfo(HINSTANCE, const char* className, WNDCLASS* wc) {
-    qt::Session* s = CurrentSession();
-    if (!s || !className) return FALSE;
-    auto it = s->classes.find(className);
-    if (it == s->classes.end()) return FALSE;
-    if (wc) *wc = it->second.wc;
-    return TRUE;
-}
-
 HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style,
                     std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HWND parent,
                     HMENU, HINSTANCE, void*) {
     qt::Session* s = CurrentSession();
-    const qt::ClassRec* cls = nullptr;
-    if (s && className) {
-        auto it = s->classes.find(className);
-        if (it != s->classes.end()) cls = &it->second;
-    }
+    const WNDCLASS* cls = FindClass(className);
     HWND hwnd = 0;
     if (s && s->app && s->screen && cls && !(style & WS_CHILD)) {
         WindowRec rec;
-        rec.proc = cls->wc.lpfnWndProc;
+        rec.proc = cls->lpfnWndProc;
         rec.owner = parent;
         rec.style = style;
         rec.exStyle = exStyle;
-        rec.background = cls->wc.hbrBackground;
+        rec.background = cls->hbrBackground;
         rec.title = title ? title : "";
         if (style & WS_MAXIMIZE) {
             // Covers the desktop's monitor: its pixels are the screen's, which the desktop's
@@ -416,7 +396,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
             made.widget = widget;
             widget->setWindowTitle(QString::fromLatin1(made.title.c_str()));
             widget->setCursor(qt::CurrentCursorShape());
-            if (auto icon = qt::IconPicture(cls->wc.hIcon))
+            if (auto icon = qt::IconPicture(cls->hIcon))
                 widget->setWindowIcon(QIcon(QPixmap::fromImage(qt::ToImage(*icon))));
             const double r = s->ratio;
             if (s->monitor && (style & WS_MAXIMIZE)) {

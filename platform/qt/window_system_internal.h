@@ -17,6 +17,7 @@
 #include "platform/desktop.h"
 #include "platform/surface.h"
 #include "platform/winsys.h"
+#include "platform/winsys_impl.h"
 
 class QApplication;
 class QEventLoop;
@@ -33,11 +34,6 @@ constexpr std::int32_t DeviceCoordinate(double logical, double ratio) {
 constexpr LPARAM MouseLParam(double x, double y, double ratio) {
     return LPARAM(MAKELONG(WORD(DeviceCoordinate(x, ratio)), WORD(DeviceCoordinate(y, ratio))));
 }
-
-struct ClassRec {
-    WNDCLASS wc;
-    std::string name;  // wc.lpszClassName points here
-};
 
 struct WindowRec {
     HWND hwnd = 0;
@@ -87,11 +83,9 @@ struct Session {
     POINT monitorOrigin{};
     int cursorCount = 0;                                  // ShowCursor's
     Qt::KeyboardModifiers keyModifiers = Qt::NoModifier;  // of the key message being handled
-    std::map<std::string, ClassRec> classes;
+    SessionTables tables;                                 // classes and menus
     std::map<HWND, WindowRec> windows;
     HWND nextWindow = 0x100;
-    std::map<HMENU, std::vector<MenuItem>> menus;  // popup menus are data until tracked
-    HMENU nextMenu = 0x0400;
     std::vector<IconRec> icons;  // the handle is 0x200 + the index
     int misuses = 0;
     bool looping = false;     // the message loop runs
