@@ -1,7 +1,10 @@
 // The About dialog: what it shows, how it ends, and that it leaves the pattern alone.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/resources.h"
 #include "shell/about_dlg.h"
@@ -92,6 +95,72 @@ TEST(About, ShowsBothPicturesWhereTheyBelongAndEndsWithOkOrClose) {
         EXPECT_EQ(repaint.CallsNamed("BeginPaint").size(), 1u);
         EXPECT_EQ(kxtest::DiffersFromPattern(w.HWindow, shell::CM_RED), 0);
     }
+}
+
+// One paint of the dialog, call by call: each picture is selected into the memory context, copied,
+// selected back and deleted; the font is selected back before it is deleted; the memory context
+// goes last, and nothing is left behind.
+TEST(About, PaintReleasesWhatItMakesInOrder) {
+    RunningApp running;
+    std::vector<Call> calls;
+    int objectsLeft = -1, contextsLeft = -1, misuses = -1;
+    null::OnDialog([&](HWND dialog) {
+        const int objects = LiveObjectCount(), contexts = LiveContextCount();
+        const int misused = GetDiagnostics().misuses;
+        {
+            CallRecorder recorder;
+            null::Expose(dialog);
+            calls = recorder.Calls();
+        }
+        objectsLeft = LiveObjectCount() - objects;
+        contextsLeft = LiveContextCount() - contexts;
+        misuses = GetDiagnostics().misuses - misused;
+        SendMessage(dialog, WM_CLOSE, 0, 0);
+    });
+    kxtest::Command(running.Hwnd(), shell::CM_ABOUT);
+
+    while (!calls.empty() && calls.front().op != "BeginPaint") calls.erase(calls.begin());
+    std::string ops;
+    for (const Call& c : calls) ops += c.op + " ";
+    ASSERT_EQ(ops,
+              "BeginPaint CreateCompatibleDC LoadBitmap "                  // the title picture
+              "CreateFontIndirect SelectObject "                           // the font
+              "SelectObject BitBlt SelectObject DeleteObject "             // the title copied
+              "GetClientRect DrawText DrawText "                           // the paragraph
+              "LoadBitmap SelectObject BitBlt SelectObject DeleteObject "  // the warning
+              "DrawText "                                                  // the signature
+              "SelectObject DeleteObject DeleteDC EndPaint ");
+
+    using Args = std::vector<std::int32_t>;
+    const auto& c = calls;
+    const std::int32_t ps = c[0].result, mem = c[1].result, title = c[2].result;
+    const std::int32_t font = c[3].result, oldFont = c[4].result, oldBmp = c[5].result;
+    const std::int32_t warning = c[12].result;
+    EXPECT_EQ(c[1].args, Args{ps});
+    EXPECT_EQ(c[2].args[1], 1) << "ABOUTBMP";
+    EXPECT_EQ(c[4].args, (Args{ps, font}));
+    EXPECT_EQ(c[5].args, (Args{mem, title}));
+    EXPECT_EQ(c[6].args, (Args{ps, 46, 8, 132, 30, mem, 0, 0, std::int32_t(SRCCOPY)}));
+    EXPECT_EQ(c[7].args, (Args{mem, oldBmp}));
+    EXPECT_EQ(c[8].args, Args{title});
+    EXPECT_EQ(c[12].args[1], 7) << "WARNING";
+    EXPECT_EQ(c[13].args, (Args{mem, warning}));
+    EXPECT_EQ(c[13].result, oldBmp);
+    EXPECT_EQ(c[14].args[0], ps);
+    EXPECT_EQ((Args{c[14].args.begin() + 3, c[14].args.end()}),
+              (Args{229, 64, mem, 0, 0, std::int32_t(SRCCOPY)}));
+    EXPECT_EQ(c[15].args, (Args{mem, oldBmp}));
+    EXPECT_EQ(c[16].args, Args{warning});
+    EXPECT_EQ(c[18].args, (Args{ps, oldFont}));
+    EXPECT_EQ(c[18].result, font);
+    EXPECT_EQ(c[19].args, Args{font});
+    EXPECT_EQ(c[20].args, Args{mem});
+    EXPECT_EQ(c[21].args, (Args{c[21].args[0], ps}));
+    EXPECT_NE(title, 0);
+    EXPECT_NE(warning, 0);
+    EXPECT_EQ(objectsLeft, 0);
+    EXPECT_EQ(contextsLeft, 0);
+    EXPECT_EQ(misuses, 0);
 }
 
 }  // namespace
