@@ -32,7 +32,9 @@ for page in karolux karolux-render; do
     [[ -f $file ]] || { fail "$page.1 is not installed"; continue; }
     text=$(MANWIDTH=80 man --warnings -l "$file" 2>"$out/$page.warnings")
     [[ $? == 0 && -n $text ]] || fail "man -l $page.1 did not render"
-    [[ -s $out/$page.warnings ]] && fail "man -l $page.1 warns: $(head -3 "$out/$page.warnings")"
+    # Only the formatter's words count: man itself may complain about the locale.
+    grep -E "warning|error" "$out/$page.warnings" &&
+        fail "man -l $page.1 warns: $(head -3 "$out/$page.warnings")"
     grep -q "^NAME" <<<"$text" || fail "$page.1 has no NAME section"
     grep -q "Karolux $version" <<<"$text" || fail "$page.1 does not say version $version"
 done
