@@ -1,6 +1,6 @@
 # The two entry points: `make run` and `make test`. Each first installs what it needs on
 # Debian/Ubuntu (apt-get, with sudo when not root), then configures with the CMake presets,
-# builds and runs. Other targets: build, build-asan, bench, export, deps, clean.
+# builds and runs. Other targets: build, build-asan, bench, export, deb, deps, clean.
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
@@ -13,12 +13,14 @@ BUILD_PACKAGES := build-essential cmake g++ pkg-config libpng-dev libfreetype-de
                   libfontconfig-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev \
                   qt6-base-dev fonts-dejavu-core
 # The end-to-end tests run the program on a virtual X server and compare screenshots.
-TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool x11-apps imagemagick x11-xserver-utils
+# The packaging test renders the manual pages and validates the AppStream metainfo.
+TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool x11-apps imagemagick x11-xserver-utils \
+                 man-db groff-base appstream
 
 EXPORTER := build/tools/karolux-render
 PROGRAM := build/shell/karolux
 
-.PHONY: run test build build-asan bench export deps deps-build deps-test clean
+.PHONY: run test build build-asan bench export deb deps deps-build deps-test clean
 # Packages first, then the build: never side by side, whatever -j says.
 .NOTPARALLEL:
 
@@ -57,6 +59,14 @@ bench: deps-build
 	cmake --build --preset release -j $(JOBS) --target karolux-bench
 	build-release/bench/karolux-bench
 
+# The Debian package: both programs, their manual pages, the menu entry, metainfo and icons.
+deb: deps-build
+	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DKAROLUX_BUILD_TESTS=OFF \
+	      -DKAROLUX_BUILD_BENCH=OFF
+	cmake --build build-deb -j $(JOBS)
+	cd build-deb && cpack -G DEB
+	@echo "Install it with: sudo apt-get install ./$$(ls build-deb/karolux_*.deb | tail -1)"
+
 deps: deps-test
 deps-build:
 	@$(call install_missing,$(BUILD_PACKAGES))
@@ -64,7 +74,7 @@ deps-test:
 	@$(call install_missing,$(TEST_PACKAGES))
 
 clean:
-	rm -rf build build-asan build-release out
+	rm -rf build build-asan build-release build-deb out
 
 # Installs the packages of $(1) that dpkg does not list as installed. Elsewhere it names what is
 # needed and goes on, in case it is there under other names.
@@ -73,7 +83,8 @@ if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>
   echo "Not a Debian or Ubuntu system: nothing is installed for you. Needed: a C++20 compiler"; \
   echo "(g++ 12 or newer), make, CMake 3.25 or newer, pkg-config, libpng, FreeType, fontconfig,"; \
   echo "GoogleTest with GoogleMock, Google Benchmark, Qt 6 Widgets (for the program itself), the"; \
-  echo "DejaVu fonts, and for the tests Xvfb, xdotool, xwd, ImageMagick, xrandr. On Debian: $(1)"; \
+  echo "DejaVu fonts, and for the tests Xvfb, xdotool, xwd, ImageMagick, xrandr, man, groff,"; \
+  echo "appstreamcli. On Debian: $(1)"; \
   exit 0; \
 fi; \
 missing=$$(for p in $(1); do \

@@ -27,6 +27,10 @@ GridCells GridCellRule(std::uint16_t W, std::uint16_t H) {
     if (W == 0 || H == 0 || W > 32767 || H > 32767) return g;
     g.L = MCD(W, H);
     while (W / g.L < 16 && g.L > 1) g.L = std::uint16_t(g.L / 2);
+    // Mend: where W and H share almost no factor (1366x768 gives 2, 1023x767 gives 1) the halving
+    // leaves cells too small to see, so on a screen 128 or more wide a side below 8 becomes W / 16.
+    // Wherever the halving ends at 8 or more the grid is what it always was.
+    if (g.L < 8 && W >= 128) g.L = std::uint16_t(W / 16);
     g.w = std::uint16_t(W / g.L);
     g.h = std::uint16_t(H / g.L);
     g.dw = std::uint16_t(W - g.w * g.L);

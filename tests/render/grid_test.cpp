@@ -1,6 +1,11 @@
 // The grid cell rule, the Grid pattern and the renderer's spine around every pattern.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "branch_calls.h"
 #include "platform/desktop.h"
 #include "render/canvas.h"
 #include "render/render.h"
@@ -15,6 +20,10 @@ struct GridRow {
     std::uint16_t W, H, mcd;
     GridCells cells;
 };
+
+void PrintTo(const GridRow& row, std::ostream* os) {
+    *os << row.W << "x" << row.H;
+}
 
 class GridCellTable : public ::testing::TestWithParam<GridRow> {};
 
@@ -39,8 +48,22 @@ INSTANTIATE_TEST_SUITE_P(CommonScreens, GridCellTable,
                                            GridRow{1280, 1024, 256, {64, 20, 16, 0, 0, 0, 0}},
                                            GridRow{600, 450, 150, {37, 16, 12, 8, 6, 4, 3}},
                                            GridRow{1920, 1080, 120, {120, 16, 9, 0, 0, 0, 0}},
-                                           GridRow{1366, 768, 2, {2, 683, 384, 0, 0, 0, 0}},
-                                           GridRow{10, 10, 10, {1, 10, 10, 0, 0, 0, 0}}));
+                                           GridRow{2560, 1440, 160, {160, 16, 9, 0, 0, 0, 0}},
+                                           GridRow{3840, 2160, 240, {240, 16, 9, 0, 0, 0, 0}},
+                                           // A divisor of exactly 8 is kept.
+                                           GridRow{1024, 600, 8, {8, 128, 75, 0, 0, 0, 0}},
+                                           // Narrower than 128 the halving's 1 stands.
+                                           GridRow{10, 10, 10, {1, 10, 10, 0, 0, 0, 0}},
+                                           GridRow{127, 95, 1, {1, 127, 95, 0, 0, 0, 0}}));
+
+// Where the halving ends below 8 on a screen 128 or more wide, the side is W / 16 and the
+// counts, remainders and offsets follow from it.
+INSTANTIATE_TEST_SUITE_P(SmallDivisors, GridCellTable,
+                         ::testing::Values(GridRow{1366, 768, 2, {85, 16, 9, 6, 3, 3, 1}},
+                                           GridRow{1023, 767, 1, {63, 16, 12, 15, 11, 7, 5}},
+                                           GridRow{768, 1366, 2, {48, 16, 28, 0, 22, 0, 11}},
+                                           GridRow{129, 97, 1, {8, 16, 12, 1, 1, 0, 0}},
+                                           GridRow{128, 97, 1, {8, 16, 12, 0, 1, 0, 0}}));
 
 TEST(MCD, SubtractsUntilBothSidesAgree) {
     int steps = -1;
@@ -55,21 +78,75 @@ TEST(MCD, SubtractsUntilBothSidesAgree) {
     EXPECT_EQ(render::GridCellRule(40000, 480).L, 0);
 }
 
-TEST(GridPattern, PixelsAt640x480) {
-    const auto shot = kxtest::PaintPattern(101, 640, 480);
-    auto onLine = [](int v) { return v % 40 == 0; };
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            COLORREF want;
-            if (onLine(x) || onLine(y))
-                want = 0xFFFFFF;  // grid lines cross everything, the last two columns and rows too
-            else if (x < 638 && y < 478)
-                want = (x == 637 || y == 477) ? 0xFFFFFF : 0x404040;  // field and its outline
-            else
-                want = (x == 639 || y == 479) ? 0x000000 : 0xFFFFFF;  // the wipe's frame and field
-            ASSERT_EQ(shot.at(x, y), want) << "at (" << x << ", " << y << ") " << shot.Dump("grid");
-        }
-    EXPECT_EQ(shot.Named("MoveTo").size(), 13u + 17u);
+struct GridScreen {
+    int W, H, L, woff, hoff, w, h;
+};
+
+void PrintTo(const GridScreen& s, std::ostream* os) {
+    *os << s.W << "x" << s.H;
+}
+
+class GridPixels : public ::testing::TestWithParam<GridScreen> {};
+
+TEST_P(GridPixels, LinesOverTheFieldAndItsOutline) {
+    const GridScreen s = GetParam();
+    const auto shot = kxtest::PaintPattern(101, s.W, s.H);
+    auto onLine = [&](int v, int off, int n) {
+        return v >= off && (v - off) % s.L == 0 && (v - off) / s.L <= n;
+    };
+    EXPECT_TRUE(
+        kxtest::PixelsMatch(shot, "grid-" + std::to_string(s.W), [&](int x, int y) -> COLORREF {
+            // Grid lines cross everything, the last two columns and rows too.
+            if (onLine(x, s.woff, s.w) || onLine(y, s.hoff, s.h)) return 0xFFFFFF;
+            if (x < s.W - 2 && y < s.H - 2)
+                return (x == 0 || y == 0 || x == s.W - 3 || y == s.H - 3) ? 0xFFFFFF : 0x404040;
+            return kxtest::Wiped(x, y, s.W, s.H);
+        }));
+    EXPECT_EQ(shot.Named("MoveTo").size(), std::size_t(s.h + 1 + s.w + 1));
+}
+
+// W, H, then L, woff, hoff and the numbers of whole cells across and down.
+INSTANTIATE_TEST_SUITE_P(DivisorOf8OrMore, GridPixels,
+                         ::testing::Values(GridScreen{640, 480, 40, 0, 0, 16, 12},
+                                           GridScreen{1024, 768, 64, 0, 0, 16, 12},
+                                           GridScreen{1280, 1024, 64, 0, 0, 20, 16},
+                                           GridScreen{1920, 1080, 120, 0, 0, 16, 9},
+                                           GridScreen{2560, 1440, 160, 0, 0, 16, 9},
+                                           GridScreen{3840, 2160, 240, 0, 0, 16, 9}));
+INSTANTIATE_TEST_SUITE_P(SmallDivisors, GridPixels,
+                         ::testing::Values(GridScreen{1366, 768, 85, 3, 1, 16, 9},
+                                           GridScreen{1023, 767, 63, 7, 5, 16, 12},
+                                           GridScreen{768, 1366, 48, 0, 11, 16, 28},
+                                           GridScreen{129, 97, 8, 0, 0, 16, 12}));
+
+// The grid lines of a paint: each MoveTo(0, y) followed by LineTo(W, y) gives a y, each
+// MoveTo(x, 0) followed by LineTo(x, H) an x.
+struct GridLines {
+    std::vector<int> ys, xs;
+};
+GridLines GridLinesOf(const kxtest::Screenshot& shot) {
+    GridLines g;
+    const auto& c = shot.calls;
+    for (std::size_t i = 0; i + 1 < c.size(); ++i) {
+        if (c[i].op != "MoveTo" || c[i + 1].op != "LineTo") continue;
+        const auto& a = c[i].args;
+        const auto& b = c[i + 1].args;
+        if (a[1] == 0 && b[1] == shot.W && a[2] == b[2]) g.ys.push_back(a[2]);
+        if (a[2] == 0 && b[2] == shot.H && a[1] == b[1]) g.xs.push_back(a[1]);
+    }
+    return g;
+}
+
+TEST(GridRule, TestCardAndWhiteBandsLayTheSameGridAsTheGridPattern) {
+    // 1366 x 768: L = 85, horizontal lines from y = 1, vertical ones from x = 3.
+    std::vector<int> ys, xs;
+    for (int i = 0; i <= 9; ++i) ys.push_back(1 + 85 * i);
+    for (int i = 0; i <= 16; ++i) xs.push_back(3 + 85 * i);
+    for (std::uint16_t id : {101, 107, 119}) {
+        const GridLines g = GridLinesOf(kxtest::PaintPattern(id, 1366, 768));
+        EXPECT_EQ(g.ys, ys) << id;
+        EXPECT_EQ(g.xs, xs) << id;
+    }
 }
 
 TEST(GridPattern, CallsFollowTheOrderOfThePaint) {

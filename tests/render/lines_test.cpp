@@ -67,8 +67,9 @@ struct Band {
 
 struct BandsRow {
     int W, H;
-    int L;  // the grid's cell, from 0 at both edges on these screens
+    int L;  // the grid's cell
     Band bands[3];
+    int woff = 0, hoff = 0;  // the first vertical and horizontal grid lines
 };
 
 class WhiteBands : public ::testing::TestWithParam<BandsRow> {};
@@ -92,8 +93,11 @@ TEST_P(WhiteBands, ThreeBandsOverADarkGrayGrid) {
         for (const Band& band : row.bands)
             if (band.left <= x && x < band.right && band.top <= y && y < band.bottom)
                 return 0xFFFFFFu;
-        if (x % row.L == 0 || y % row.L == 0) return 0x404040u;  // grid lines reach the edges
-        if (x < W - 2 && y < H - 2) return x == W - 3 || y == H - 3 ? 0x404040u : 0x000000u;
+        const bool onLine = (x >= row.woff && (x - row.woff) % row.L == 0) ||
+                            (y >= row.hoff && (y - row.hoff) % row.L == 0);
+        if (onLine) return 0x404040u;  // grid lines reach the edges
+        if (x < W - 2 && y < H - 2)
+            return x == 0 || y == 0 || x == W - 3 || y == H - 3 ? 0x404040u : 0x000000u;
         return Wiped(x, y, W, H);
     }));
 }
@@ -106,8 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         BandsRow{1024, 768, 64, {{102, 64, 921, 192}, {102, 320, 921, 448}, {102, 576, 921, 704}}},
         BandsRow{
             1280, 1024, 64, {{128, 85, 1152, 255}, {128, 425, 1152, 595}, {128, 765, 1152, 935}}},
-        // 4 W needs more than 16 bits: four fifths of 32767 is 26213.
-        BandsRow{32767, 6, 1, {{3277, 0, 29490, 1}, {3277, 2, 29490, 3}, {3277, 4, 29490, 5}}},
+        // 4 W needs more than 16 bits: four fifths of 32767 is 26213. The divisor is 1, so the
+        // cell is 32767 / 16 = 2047: 16 across with 15 left over, none down with 6 left over.
+        BandsRow{
+            32767, 6, 2047, {{3277, 0, 29490, 1}, {3277, 2, 29490, 3}, {3277, 4, 29490, 5}}, 7, 3},
         // Below six rows the bands have no height.
         BandsRow{10, 5, 1, {{1, 0, 9, 0}, {1, 0, 9, 0}, {1, 0, 9, 0}}}),
     [](const auto& info) {
