@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(CommonScreens, GridCellTable,
                                            GridRow{600, 450, 150, {37, 16, 12, 8, 6, 4, 3}},
                                            GridRow{1920, 1080, 120, {120, 16, 9, 0, 0, 0, 0}},
                                            GridRow{1366, 768, 2, {2, 683, 384, 0, 0, 0, 0}},
-                                           GridRow{10, 10, 10, {1, 10, 10, 0, 0, 0, 0}}));
+                                           GridRow{10, 10, 10, {1, 10, 10, 0, 0, 0, 0}}),
+                         kxtest::SizeName());
 
 TEST(MCD, SubtractsUntilBothSidesAgree) {
     int steps = -1;
@@ -58,17 +59,13 @@ TEST(MCD, SubtractsUntilBothSidesAgree) {
 TEST(GridPattern, PixelsAt640x480) {
     const auto shot = kxtest::PaintPattern(101, 640, 480);
     auto onLine = [](int v) { return v % 40 == 0; };
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            COLORREF want;
-            if (onLine(x) || onLine(y))
-                want = 0xFFFFFF;  // grid lines cross everything, the last two columns and rows too
-            else if (x < 638 && y < 478)
-                want = (x == 637 || y == 477) ? 0xFFFFFF : 0x404040;  // field and its outline
-            else
-                want = (x == 639 || y == 479) ? 0x000000 : 0xFFFFFF;  // the wipe's frame and field
-            ASSERT_EQ(shot.at(x, y), want) << "at (" << x << ", " << y << ") " << shot.Dump("grid");
-        }
+    EXPECT_TRUE(kxtest::PixelsMatch(shot, "grid", [&](int x, int y) -> COLORREF {
+        if (onLine(x) || onLine(y))
+            return 0xFFFFFF;  // grid lines cross everything, the last two columns and rows too
+        if (x < 638 && y < 478)
+            return (x == 637 || y == 477) ? 0xFFFFFF : 0x404040;  // field and its outline
+        return (x == 639 || y == 479) ? 0x000000 : 0xFFFFFF;      // the wipe's frame and field
+    }));
     EXPECT_EQ(shot.Named("MoveTo").size(), 13u + 17u);
 }
 
@@ -128,12 +125,29 @@ TEST(GridPattern, CallsFollowTheOrderOfThePaint) {
     }
 }
 
-TEST(Paint, ARepaintMakesTheSameCalls) {
-    for (std::uint16_t id : {101, 106}) {
-        const auto first = kxtest::PaintPattern(id, 600, 450);
-        const auto second = kxtest::PaintPattern(id, 600, 450);
-        EXPECT_EQ(kxtest::Normalised(first.calls), kxtest::Normalised(second.calls));
-        EXPECT_EQ(first.pixels, second.pixels);
+// Nothing carries over from one paint to the next: each repaint, at the same size or after
+// another, draws the lines of the worked grid values for its own screen.
+TEST(Paint, EachRepaintLaysItsGridFromItsOwnScreen) {
+    struct Screen {
+        int W, H, L, w, h, woff, hoff;
+    };
+    constexpr Screen k600{600, 450, 37, 16, 12, 4, 3}, k640{640, 480, 40, 16, 12, 0, 0};
+    for (const Screen& s : {k600, k600, k640, k600}) {
+        // {0, x, y} for MoveTo(x, y), {1, x, y} for LineTo(x, y).
+        std::vector<std::vector<std::int32_t>> want;
+        for (int i = 0; i <= s.h; ++i) {
+            want.push_back({0, 0, i * s.L + s.hoff});
+            want.push_back({1, s.W, i * s.L + s.hoff});
+        }
+        for (int i = 0; i <= s.w; ++i) {
+            want.push_back({0, i * s.L + s.woff, 0});
+            want.push_back({1, i * s.L + s.woff, s.H});
+        }
+        std::vector<std::vector<std::int32_t>> got;
+        for (const Call& c : kxtest::PaintPattern(101, s.W, s.H).calls)
+            if (c.op == "MoveTo" || c.op == "LineTo")
+                got.push_back({c.op == "LineTo", c.args[1], c.args[2]});
+        EXPECT_EQ(got, want) << s.W << " x " << s.H;
     }
 }
 
