@@ -16,6 +16,8 @@ trap cleanup EXIT
 
 # Starts Xvfb with the given arguments on a free display and points DISPLAY at it.
 start_xvfb() {
+    # A number left by an earlier run would point at a server that is gone, or at another's.
+    rm -f "$out/display"
     Xvfb -displayfd 4 "$@" -nolisten tcp 4>"$out/display" 2>"$out/xvfb.log" &
     xvfb=$!
     for _ in $(seq 100); do [[ -s $out/display ]] && break; sleep 0.05; done

@@ -6,6 +6,7 @@
 #include "platform/desktop.h"
 #include "platform/gdi.h"
 #include "platform/surface.h"
+#include "support/image_compare.h"
 
 using namespace platform;
 
@@ -28,9 +29,7 @@ struct Board : ::testing::Test {
     // Every pixel against an expectation function.
     template <class F>
     void ExpectPixels(F expected) {
-        for (int y = 0; y < surface.Height(); ++y)
-            for (int x = 0; x < surface.Width(); ++x)
-                ASSERT_EQ(surface.PixelAt(x, y), expected(x, y)) << "at (" << x << ", " << y << ")";
+        EXPECT_TRUE(kxtest::PixelsMatch(kxtest::ImageOf(surface), "", expected));
     }
 };
 
@@ -63,7 +62,13 @@ TEST_P(RectangleCorners, PenOutlinesAndBrushFillsTheOrderedBox) {
 }
 INSTANTIATE_TEST_SUITE_P(EitherOrder, RectangleCorners,
                          ::testing::Values(Corners{3, 4, 11, 9}, Corners{11, 9, 3, 4},
-                                           Corners{3, 9, 11, 4}, Corners{11, 4, 3, 9}));
+                                           Corners{3, 9, 11, 4}, Corners{11, 4, 3, 9}),
+                         [](const auto& info) {
+                             const Corners& c = info.param;
+                             // Named after the first corner.
+                             return std::string(c.y1 < c.y2 ? "Top" : "Bottom") +
+                                    (c.x1 < c.x2 ? "Left" : "Right");
+                         });
 
 TEST_F(Board, NullPenFillsOnePixelLessEachWay) {
     SelectObject(hdc(), GetStockObject(NULL_PEN));
@@ -124,6 +129,7 @@ TEST_F(Board, StockObjectsHaveTheirColours) {
 }
 
 struct Segment {
+    const char* name;
     std::int16_t x0, y0, x1, y1;
     std::vector<std::pair<int, int>> pixels;  // exactly these, the end point not among them
 };
@@ -142,20 +148,22 @@ TEST_P(Lines, LineToLeavesOutItsEndPoint) {
     // The current position moved to the end point.
     EXPECT_EQ(MoveTo(hdc(), 0, 0), DWORD(WORD(s.x1)) | (DWORD(WORD(s.y1)) << 16));
 }
-INSTANTIATE_TEST_SUITE_P(Directions, Lines,
-                         ::testing::Values(Segment{2, 3, 6, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
-                                           Segment{6, 3, 2, 3, {{6, 3}, {5, 3}, {4, 3}, {3, 3}}},
-                                           Segment{4, 1, 4, 4, {{4, 1}, {4, 2}, {4, 3}}},
-                                           Segment{4, 4, 4, 1, {{4, 4}, {4, 3}, {4, 2}}},
-                                           Segment{1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}}},
-                                           Segment{5, 5, 5, 5, {}},
-                                           // Clipped at both ends.
-                                           Segment{-30, 2, 100, 2, [] {
-                                                       std::vector<std::pair<int, int>> v;
-                                                       for (int x = 0; x < 24; ++x)
-                                                           v.push_back({x, 2});
-                                                       return v;
-                                                   }()}));
+INSTANTIATE_TEST_SUITE_P(
+    Directions, Lines,
+    ::testing::Values(Segment{"Right", 2, 3, 6, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+                      Segment{"Left", 6, 3, 2, 3, {{6, 3}, {5, 3}, {4, 3}, {3, 3}}},
+                      Segment{"Down", 4, 1, 4, 4, {{4, 1}, {4, 2}, {4, 3}}},
+                      Segment{"Up", 4, 4, 4, 1, {{4, 4}, {4, 3}, {4, 2}}},
+                      Segment{"Diagonal", 1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}}},
+                      Segment{"Empty", 5, 5, 5, 5, {}},
+                      // Clipped at both ends.
+                      Segment{"Clipped", -30, 2, 100, 2,
+                              [] {
+                                  std::vector<std::pair<int, int>> v;
+                                  for (int x = 0; x < 24; ++x) v.push_back({x, 2});
+                                  return v;
+                              }()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Board, NullPenMovesWithoutDrawing) {
     SelectObject(hdc(), GetStockObject(NULL_PEN));
@@ -397,10 +405,8 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
             SelectObject(dc.get(), GetStockObject(BLACK_PEN));
             DeleteObject(pen);
         }
-        const auto pixels = surface.Pixels();
-        for (std::size_t i = 0; i < model.size(); ++i)
-            ASSERT_EQ(ColorFromPixel(pixels[i]), model[i])
-                << "threads " << threads << " at (" << i % W << ", " << i / W << ")";
+        ASSERT_TRUE(kxtest::ImagesMatch(kxtest::ImageOf(surface), kxtest::Image{W, H, model},
+                                        "threads-" + std::to_string(threads)));
     }
 }
 
@@ -426,11 +432,10 @@ TEST(Banding, ColumnsAlternatingBetweenRowRangesKeepTheirOrder) {
             DeleteObject(pen);
             for (int y = top; y < bottom; ++y) model[std::size_t(y) * 64 + x] = colour;
         }
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                ASSERT_EQ(surface.PixelAt(x, y), model[std::size_t(y) * 64 + x])
-                    << "ranges " << r.a0 << "-" << r.a1 << ", " << r.b0 << "-" << r.b1 << " at ("
-                    << x << ", " << y << ")";
+        ASSERT_TRUE(kxtest::ImagesMatch(kxtest::ImageOf(surface), kxtest::Image{64, 64, model},
+                                        "ranges-" + std::to_string(r.a0) + "-" +
+                                            std::to_string(r.a1) + "-" + std::to_string(r.b0) +
+                                            "-" + std::to_string(r.b1)));
     }
 }
 

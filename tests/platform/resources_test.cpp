@@ -232,21 +232,69 @@ TEST_F(Resources, CorruptedResourcesNeverReadOutOfBounds) {
     // Random bytes overwritten in a real picture and in the name table: whatever comes out is
     // either no bitmap or a whole one. Run under the sanitizers, any stray read fails the test.
     const auto about = FindResource(resources::KaroluxInstance(), RT_BITMAP, 1);
+    const int objects = LiveObjectCount();
     std::mt19937 random(12345);
+    int loaded = 0, refused = 0;
     for (int round = 0; round < 300; ++round) {
-        Bytes dib(about.begin(), about.begin() + std::ptrdiff_t(random() % (about.size() + 1)));
+        SCOPED_TRACE("round " + std::to_string(round));
+        // Every other picture keeps its length, so that some still decode.
+        const std::size_t length = round % 2 ? about.size() : random() % (about.size() + 1);
+        Bytes dib(about.begin(), about.begin() + std::ptrdiff_t(length));
         for (int k = 0; k < 4 && !dib.empty(); ++k)
             dib[random() % dib.size()] = std::uint8_t(random());
         TestModule m(dib);
+        const bool namesIntact = round % 3 != 0 && round % 5 != 0;
         if (round % 3 == 0)
             for (int k = 0; k < 3; ++k)
                 m.nameTable[random() % m.nameTable.size()] = std::uint8_t(random());
         if (round % 5 == 0) m.nameTable.resize(random() % m.nameTable.size());
         m.resources[0].bytes = m.nameTable;
-        if (const HBITMAP bmp = LoadBitmap(m.instance, "PIC")) DeleteObject(bmp);
-        ParseDialogTemplate(dib);
-        DecodeIconImage(dib);
+
+        // A bitmap, when there is one, has the size its header gives and every pixel its rows
+        // give, and nothing beyond; with the names intact there is one exactly when the bytes
+        // decode.
+        const auto decoded = DecodeDib(dib);
+        if (decoded) {
+            ASSERT_GE(decoded->width, 1);
+            ASSERT_GE(decoded->height, 1);
+            ASSERT_EQ(decoded->pixels.size(), std::size_t(decoded->width) * decoded->height);
+        }
+        const HBITMAP bmp = LoadBitmap(m.instance, "PIC");
+        if (namesIntact) {
+            EXPECT_EQ(bmp != 0, decoded.has_value());
+        }
+        if (bmp) {
+            ++loaded;
+            ASSERT_TRUE(decoded) << "a bitmap from bytes that do not decode";
+            const Read r = ReadBitmap(bmp, decoded->width, decoded->height);
+            EXPECT_TRUE(ExactSize(r));
+            bool same = true;
+            for (int y = 0; y < decoded->height; ++y)
+                for (int x = 0; x < decoded->width; ++x)
+                    same =
+                        same && r.at(x, y) == decoded->pixels[std::size_t(y) * decoded->width + x];
+            EXPECT_TRUE(same) << "the bitmap's pixels are not the decoded ones";
+            DeleteObject(bmp);
+        } else {
+            ++refused;
+        }
+
+        // A dialog template is whole or empty; an icon image has the pixels of its size.
+        const DialogTemplate t = ParseDialogTemplate(dib);
+        if (!t.valid) {
+            EXPECT_TRUE(t.items.empty());
+            EXPECT_TRUE(t.caption.empty());
+        }
+        if (const auto icon = DecodeIconImage(dib)) {
+            EXPECT_GE(icon->width, 1);
+            EXPECT_GE(icon->height, 1);
+            EXPECT_EQ(icon->pixels.size(), std::size_t(icon->width) * icon->height);
+        }
     }
+    // Both outcomes were met, and nothing was left behind.
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(LiveObjectCount(), objects);
 }
 
 TEST_F(Resources, AboutDialogTemplateParses) {

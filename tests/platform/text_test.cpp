@@ -1,8 +1,6 @@
 // Fonts and DrawText: matching, line breaking, measuring, colours and clipping.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "platform/desktop.h"
 #include "platform/surface.h"
 #include "platform/text.h"
+#include "support/image_compare.h"
 
 namespace {
 
@@ -42,18 +41,7 @@ int WidthOf(const FontData& font, std::string_view text) {
 
 // Writes the surface where failing tests leave their images, so the fault can be seen.
 void Dump(Surface& s, const std::string& name) {
-    const char* dir = std::getenv("KAROLUX_TEST_OUT");
-    const std::string path = std::string(dir ? dir : ".") + "/" + name + ".ppm";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fprintf(f, "P6 %d %d 255\n", s.Width(), s.Height());
-        for (auto p : s.Pixels()) {
-            const COLORREF c = ColorFromPixel(p);
-            const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-        std::fclose(f);
-        ADD_FAILURE() << "image written to " << path;
-    }
+    ADD_FAILURE() << "image: " << kxtest::WriteFailureImage(kxtest::ImageOf(s), name);
 }
 
 // Every pixel that is not `fill`, as a box; empty when there is none.
@@ -352,12 +340,7 @@ TEST(DrawText, ContextDrawsWithItsFontAndFreshColours) {
         SelectObject(dc.get(), old);
         DeleteObject(hf);
     }
-    for (int y = 0; y < 30; ++y)
-        for (int x = 0; x < 120; ++x)
-            if (screen.PixelAt(x, y) != expected.PixelAt(x, y)) {
-                ADD_FAILURE() << "differs at " << x << "," << y;
-                return Dump(screen, "context_text");
-            }
+    EXPECT_TRUE(kxtest::ImagesMatch(kxtest::ImageOf(screen), kxtest::ImageOf(expected), "context"));
     EXPECT_EQ(GetDiagnostics().misuses, 0);
     EXPECT_EQ(LiveObjectCount(), liveBefore);
 }

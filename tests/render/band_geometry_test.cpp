@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "render/band_geometry.h"
@@ -30,6 +31,12 @@ void PrintTo(const GeometryRow& r, std::ostream* os) {
 }
 
 class BandTable : public ::testing::TestWithParam<GeometryRow> {};
+
+std::string RowName(const ::testing::TestParamInfo<GeometryRow>& info) {
+    constexpr const char* kShort[] = {"U", "C", "LW", "G", "S", "LM", "CB"};
+    return std::to_string(info.param.W) + "x" + std::to_string(info.param.H) + "_" +
+           kShort[int(info.param.band)];
+}
 
 TEST_P(BandTable, MatchesTheWorkedValues) {
     const GeometryRow& r = GetParam();
@@ -77,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryRow{640, 200, LM, {191, 229, 256, 32}},
         GeometryRow{640, 200, CB, {224, 261, 191, 32}},
         // H/2 = W/5 exactly: just below zero, so 0, not -1.
-        GeometryRow{640, 256, U, {191, 0, 256, 32}}));
+        GeometryRow{640, 256, U, {191, 0, 256, 32}}),
+    RowName);
 
 TEST(BandGeometry, MarkerColumnAndDiscRadius) {
     EXPECT_EQ(render::MarkerColumn(BandGeometry(U, 640, 480)), 242);

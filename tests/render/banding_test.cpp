@@ -7,20 +7,20 @@
 #include "platform/surface.h"
 #include "render/render.h"
 #include "resources/karolux_resources.h"
+#include "support/image_compare.h"
 
 using namespace platform;
 
 namespace {
 
-std::vector<std::uint32_t> Paint(std::uint16_t id, int W, int H, int bandRows, int threads) {
+kxtest::Image Paint(std::uint16_t id, int W, int H, int bandRows, int threads) {
     Surface screen(W, H, 0x123456);
     screen.SetBandRows(bandRows);
     screen.SetThreads(threads);
     DesktopScope desktop(screen);
     SurfaceDC dc(screen);
     render::Paint(dc.get(), id, resources::KaroluxInstance());
-    const auto pixels = screen.Pixels();
-    return {pixels.begin(), pixels.end()};
+    return kxtest::ImageOf(screen);
 }
 
 TEST(Banding, EveryPatternPaintsAsRowByRow) {
@@ -30,8 +30,11 @@ TEST(Banding, EveryPatternPaintsAsRowByRow) {
     for (Size s : {Size{1000, 750}, Size{333, 517}, Size{1536, 41}}) {
         for (const render::PatternInfo& p : render::Patterns()) {
             const auto plain = Paint(p.id, s.W, s.H, 1, 1);
-            EXPECT_EQ(Paint(p.id, s.W, s.H, 0, 1), plain) << p.id << " at " << s.W << "x" << s.H;
-            EXPECT_EQ(Paint(p.id, s.W, s.H, 7, 3), plain) << p.id << " at " << s.W << "x" << s.H;
+            const std::string name =
+                std::to_string(p.id) + "-" + std::to_string(s.W) + "x" + std::to_string(s.H);
+            EXPECT_TRUE(kxtest::ImagesMatch(Paint(p.id, s.W, s.H, 0, 1), plain, name + "-banded"));
+            EXPECT_TRUE(
+                kxtest::ImagesMatch(Paint(p.id, s.W, s.H, 7, 3), plain, name + "-threaded"));
         }
     }
 }

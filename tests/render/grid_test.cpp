@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(CommonScreens, GridCellTable,
                                            GridRow{1024, 600, 8, {8, 128, 75, 0, 0, 0, 0}},
                                            // Narrower than 128 the halving's 1 stands.
                                            GridRow{10, 10, 10, {1, 10, 10, 0, 0, 0, 0}},
-                                           GridRow{127, 95, 1, {1, 127, 95, 0, 0, 0, 0}}));
+                                           GridRow{127, 95, 1, {1, 127, 95, 0, 0, 0, 0}}),
+                         kxtest::SizeName());
 
 // Where the halving ends below 8 on a screen 128 or more wide, the side is W / 16 and the
 // counts, remainders and offsets follow from it.
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(SmallDivisors, GridCellTable,
                                            GridRow{1023, 767, 1, {63, 16, 12, 15, 11, 7, 5}},
                                            GridRow{768, 1366, 2, {48, 16, 28, 0, 22, 0, 11}},
                                            GridRow{129, 97, 1, {8, 16, 12, 1, 1, 0, 0}},
-                                           GridRow{128, 97, 1, {8, 16, 12, 0, 1, 0, 0}}));
+                                           GridRow{128, 97, 1, {8, 16, 12, 0, 1, 0, 0}}),
+                         kxtest::SizeName());
 
 TEST(MCD, SubtractsUntilBothSidesAgree) {
     int steps = -1;
@@ -112,12 +114,14 @@ INSTANTIATE_TEST_SUITE_P(DivisorOf8OrMore, GridPixels,
                                            GridScreen{1280, 1024, 64, 0, 0, 20, 16},
                                            GridScreen{1920, 1080, 120, 0, 0, 16, 9},
                                            GridScreen{2560, 1440, 160, 0, 0, 16, 9},
-                                           GridScreen{3840, 2160, 240, 0, 0, 16, 9}));
+                                           GridScreen{3840, 2160, 240, 0, 0, 16, 9}),
+                         kxtest::SizeName());
 INSTANTIATE_TEST_SUITE_P(SmallDivisors, GridPixels,
                          ::testing::Values(GridScreen{1366, 768, 85, 3, 1, 16, 9},
                                            GridScreen{1023, 767, 63, 7, 5, 16, 12},
                                            GridScreen{768, 1366, 48, 0, 11, 16, 28},
-                                           GridScreen{129, 97, 8, 0, 0, 16, 12}));
+                                           GridScreen{129, 97, 8, 0, 0, 16, 12}),
+                         kxtest::SizeName());
 
 // The grid lines of a paint: each MoveTo(0, y) followed by LineTo(W, y) gives a y, each
 // MoveTo(x, 0) followed by LineTo(x, H) an x.
@@ -205,12 +209,29 @@ TEST(GridPattern, CallsFollowTheOrderOfThePaint) {
     }
 }
 
-TEST(Paint, ARepaintMakesTheSameCalls) {
-    for (std::uint16_t id : {101, 106}) {
-        const auto first = kxtest::PaintPattern(id, 600, 450);
-        const auto second = kxtest::PaintPattern(id, 600, 450);
-        EXPECT_EQ(kxtest::Normalised(first.calls), kxtest::Normalised(second.calls));
-        EXPECT_EQ(first.pixels, second.pixels);
+// Nothing carries over from one paint to the next: each repaint, at the same size or after
+// another, draws the lines of the worked grid values for its own screen.
+TEST(Paint, EachRepaintLaysItsGridFromItsOwnScreen) {
+    struct Screen {
+        int W, H, L, w, h, woff, hoff;
+    };
+    constexpr Screen k600{600, 450, 37, 16, 12, 4, 3}, k640{640, 480, 40, 16, 12, 0, 0};
+    for (const Screen& s : {k600, k600, k640, k600}) {
+        // {0, x, y} for MoveTo(x, y), {1, x, y} for LineTo(x, y).
+        std::vector<std::vector<std::int32_t>> want;
+        for (int i = 0; i <= s.h; ++i) {
+            want.push_back({0, 0, i * s.L + s.hoff});
+            want.push_back({1, s.W, i * s.L + s.hoff});
+        }
+        for (int i = 0; i <= s.w; ++i) {
+            want.push_back({0, i * s.L + s.woff, 0});
+            want.push_back({1, i * s.L + s.woff, s.H});
+        }
+        std::vector<std::vector<std::int32_t>> got;
+        for (const Call& c : kxtest::PaintPattern(101, s.W, s.H).calls)
+            if (c.op == "MoveTo" || c.op == "LineTo")
+                got.push_back({c.op == "LineTo", c.args[1], c.args[2]});
+        EXPECT_EQ(got, want) << s.W << " x " << s.H;
     }
 }
 

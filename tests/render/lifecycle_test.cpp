@@ -38,7 +38,7 @@ TEST(Lifecycle, UnknownIdsMakeNoCallsOfTheirOwn) {
     for (std::uint16_t id : {0, 100, 106, 108, 121, 32768, 65535}) {
         const auto shot = kxtest::PaintPattern(id, 64, 48);
         ExpectCleanPaint(shot, Describe(id, {64, 48}));
-        EXPECT_EQ(shot.calls.size(), kxtest::kCoreHead + kxtest::kCoreTail) << id;
+        EXPECT_EQ(kxtest::BranchScript(shot), std::vector<std::string>{}) << id;
     }
 }
 

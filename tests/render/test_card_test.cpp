@@ -166,16 +166,7 @@ std::optional<COLORREF> Expected(const CardSize& s, int x, int y) {
 
 void ExpectCardPixels(const CardSize& s) {
     const auto shot = kxtest::PaintPattern(kCard, s.W, s.H);
-    int wrong = 0;
-    for (int y = 0; y < s.H; ++y)
-        for (int x = 0; x < s.W; ++x) {
-            const auto want = Expected(s, x, y);
-            if (!want || shot.at(x, y) == *want) continue;
-            if (++wrong <= 10)
-                ADD_FAILURE() << "at (" << x << ", " << y << "): got " << std::hex << shot.at(x, y)
-                              << ", want " << *want << std::dec;
-        }
-    if (wrong) ADD_FAILURE() << wrong << " pixels differ; image: " << shot.Dump("card");
+    EXPECT_TRUE(kxtest::PixelsMatch(shot, "card", [&](int x, int y) { return Expected(s, x, y); }));
 }
 
 TEST(TestCard, WholeScreenAt640x480) {
@@ -457,7 +448,8 @@ INSTANTIATE_TEST_SUITE_P(Extremes, TestCardSizes,
                                            SizeCase{1, 32767, false}, SizeCase{20, 20, true},
                                            SizeCase{39, 600, true}, SizeCase{199, 150, true},
                                            SizeCase{640, 480, true}, SizeCase{32767, 1, true},
-                                           SizeCase{32767, 40, true}));
+                                           SizeCase{32767, 40, true}),
+                         kxtest::SizeName());
 
 // Band height 1: every wedge cell is one pixel wide and stays black, so the wedge draws no line.
 TEST(TestCard, OnePixelBandsAt20x20) {

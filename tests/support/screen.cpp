@@ -1,7 +1,5 @@
 #include "support/screen.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 
 #include "platform/desktop.h"
@@ -53,21 +51,6 @@ std::vector<Call> Normalised(const std::vector<Call>& calls) {
     return out;
 }
 
-std::string Screenshot::Dump(const std::string& name) const {
-    const char* dir = std::getenv("KAROLUX_TEST_OUT");
-    std::string path = std::string(dir && *dir ? dir : ".") + "/" + name + ".ppm";
-    if (dir && *dir) std::system(("mkdir -p '" + std::string(dir) + "'").c_str());
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fprintf(f, "P6\n%d %d\n255\n", W, H);
-        for (COLORREF c : pixels) {
-            const unsigned char rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-        std::fclose(f);
-    }
-    return path;
-}
-
 Screenshot PaintPattern(std::uint16_t id, int W, int H) {
     Surface screen(W, H);
     DesktopScope desktop(screen);
@@ -77,8 +60,6 @@ Screenshot PaintPattern(std::uint16_t id, int W, int H) {
     const int contextsBefore = LiveContextCount();
 
     Screenshot shot;
-    shot.W = screen.Width();
-    shot.H = screen.Height();
     {
         SurfaceDC dc(screen);
         {
@@ -98,9 +79,7 @@ Screenshot PaintPattern(std::uint16_t id, int W, int H) {
         shot.toolsRestored =
             pen == GetStockObject(BLACK_PEN) && brush == GetStockObject(WHITE_BRUSH);
     }
-    const auto pixels = screen.Pixels();
-    shot.pixels.reserve(pixels.size());
-    for (std::uint32_t p : pixels) shot.pixels.push_back(ColorFromPixel(p));
+    static_cast<Image&>(shot) = ImageOf(screen);
     return shot;
 }
 

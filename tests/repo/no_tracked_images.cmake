@@ -1,0 +1,50 @@
+# Fails when the repository tracks an image outside resources/: failure dumps, screenshots and
+# exported patterns belong under the build tree. Run as: cmake -DSOURCE_DIR=... -P this file.
+# Outside a git checkout of its own (a source archive) there is nothing to check, and it says so.
+cmake_policy(VERSION 3.25)
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+find_program(GIT git)
+if(NOT GIT)
+  message("SKIP: git is not installed")
+  return()
+endif()
+# CI may run as another user than the clone's owner; reading the file list is safe either way.
+set(git ${GIT} -c safe.directory=${SOURCE_DIR} -C ${SOURCE_DIR})
+execute_process(COMMAND ${git} rev-parse --show-toplevel
+                OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE rc ERROR_QUIET)
+if(NOT rc EQUAL 0)
+  message("SKIP: ${SOURCE_DIR} is not a git checkout")
+  return()
+endif()
+file(REAL_PATH "${top}" top)
+file(REAL_PATH "${SOURCE_DIR}" source)
+if(NOT top STREQUAL source)
+  message("SKIP: ${SOURCE_DIR} is not a git checkout of its own (it lies in ${top})")
+  return()
+endif()
+# One name a line: git quotes a name holding a newline or other unusual characters.
+execute_process(COMMAND ${git} ls-files
+                OUTPUT_VARIABLE files OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "git ls-files failed in ${SOURCE_DIR}")
+endif()
+# A semicolon would split a CMake list: it travels as %3B until the names are shown.
+string(REPLACE ";" "%3B" files "${files}")
+string(REPLACE "\n" ";" files "${files}")
+set(images "")
+foreach(f IN LISTS files)
+  string(TOLOWER "${f}" lower)
+  if(lower MATCHES "\\.(ppm|pgm|pbm|pnm|png|bmp|xwd)\"?$" AND NOT f MATCHES "^\"?resources/")
+    list(APPEND images "${f}")
+  endif()
+endforeach()
+if(images)
+  list(JOIN images "\n  " shown)
+  string(REPLACE "%3B" ";" shown "${shown}")
+  message(FATAL_ERROR "images tracked outside resources/:\n  ${shown}")
+endif()
+list(LENGTH files count)
+message("no image among ${count} tracked files outside resources/")
