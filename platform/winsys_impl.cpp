@@ -6,6 +6,8 @@
 // [SECTION] Colours, erasing and dialogs
 #include "platform/winsys_impl.h"
 
+#include "platform/gdi_objects.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -131,16 +133,14 @@ COLORREF GetSysColor(int index) {
 
 bool EraseWithBackground(HDC hdc, HBRUSH background, const RECT& client) {
     if (!background) return false;
+    // A system colour is made into a brush for this erase alone; a class brush is the class's.
     const bool sysColor = background <= kSysColorCount;
-    const HBRUSH brush = sysColor ? CreateSolidBrush(GetSysColor(background - 1)) : background;
-    const HGDIOBJ oldBrush = SelectObject(hdc, brush);
-    const HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(NULL_PEN));
+    const Brush made = sysColor ? Brush(CreateSolidBrush(GetSysColor(background - 1))) : Brush();
+    const Selected brush(hdc, sysColor ? made.get() : background);
+    const Selected pen(hdc, GetStockObject(NULL_PEN));
     // With the null pen a rectangle fills one pixel less each way.
     Rectangle(hdc, client.left, client.top, std::int16_t(client.right + 1),
               std::int16_t(client.bottom + 1));
-    SelectObject(hdc, oldPen);
-    SelectObject(hdc, oldBrush);
-    if (sysColor) DeleteObject(brush);
     return true;
 }
 
@@ -163,17 +163,16 @@ DialogBaseUnits MeasureDialogBaseUnits(const DialogTemplate& t) {
         std::snprintf(lf.lfFaceName, LF_FACESIZE, "System");
     }
     // Measured as any program would, on a memory context: nothing is drawn.
-    const HDC dc = CreateCompatibleDC(0);
-    const HFONT font = CreateFontIndirect(&lf);
-    const HGDIOBJ old = SelectObject(dc, font);
     RECT alphabet{0, 0, 32767, 32767};
-    DrawText(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1, &alphabet,
-             DT_CALCRECT);
     RECT line{0, 0, 32767, 32767};
-    DrawText(dc, "X", -1, &line, DT_CALCRECT);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    DeleteDC(dc);
+    {
+        const MemoryDC dc(CreateCompatibleDC(0));
+        const Font font(CreateFontIndirect(&lf));
+        const Selected selected(dc.get(), font.get());
+        DrawText(dc.get(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1, &alphabet,
+                 DT_CALCRECT);
+        DrawText(dc.get(), "X", -1, &line, DT_CALCRECT);
+    }
     DialogBaseUnits units;
     if (alphabet.right > 0) units.x = std::max((alphabet.right / 26 + 1) / 2, 1);
     if (line.bottom > 0) units.y = line.bottom;

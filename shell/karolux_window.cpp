@@ -74,20 +74,19 @@ TKaroluxWindow::TKaroluxWindow(TWindowsObject* AParent, const char* AName)
     Attr.Style = WS_POPUP | WS_MAXIMIZE | WS_BORDER;
     Attr.ExStyle = WS_EX_TOPMOST;
     testId_ = CM_KAROLUX;
-    hbmpAbout_ = LoadBitmap(Instance(), "ABOUTBMP");
+    hbmpAbout_ = platform::Bitmap(LoadBitmap(Instance(), "ABOUTBMP"));
 
     smColor_ = CreatePopupMenu();
     AppendEntries(smColor_, kColorMenu, 0, 0, 0);
     smLines_ = CreatePopupMenu();
     AppendEntries(smLines_, kLinesMenu, 0, 0, 0);
     aMenu_ = CreatePopupMenu();
-    AppendEntries(aMenu_, kMainMenu, smColor_, smLines_, hbmpAbout_);
+    AppendEntries(aMenu_, kMainMenu, smColor_, smLines_, hbmpAbout_.get());
 }
 
 TKaroluxWindow::~TKaroluxWindow() {
     if (cursorHidden_) ShowCursor(TRUE);
-    DestroyMenu(aMenu_);  // and the two submenus attached to it
-    DeleteObject(hbmpAbout_);
+    DestroyMenu(aMenu_);  // and the two submenus attached to it; the picture goes after
 }
 
 void TKaroluxWindow::GetWindowClass(WNDCLASS& wndcl) {

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "platform/gdi_objects.h"
 #include "platform/owl.h"
 
 namespace shell {
@@ -60,7 +61,7 @@ class TKaroluxWindow : public platform::TWindow {
     platform::HMENU AMenu() const { return aMenu_; }
     platform::HMENU SMcolor() const { return smColor_; }
     platform::HMENU SMlines() const { return smLines_; }
-    platform::HBITMAP hbmpAbout() const { return hbmpAbout_; }
+    platform::HBITMAP hbmpAbout() const { return hbmpAbout_.get(); }
 
     // Timer ids, and how long the overlay stays and the pointer may rest before it hides.
     static constexpr platform::UINT kOverlayTimer = 1;
@@ -80,7 +81,7 @@ class TKaroluxWindow : public platform::TWindow {
     platform::HMENU aMenu_;
     platform::HMENU smColor_;
     platform::HMENU smLines_;
-    platform::HBITMAP hbmpAbout_;
+    platform::Bitmap hbmpAbout_;
     bool cursorHidden_ = false;
     platform::DWORD lastMouse_ = 0xFFFFFFFF;  // no position yet
 };

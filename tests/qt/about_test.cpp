@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
-#include <cstring>
 
 #include "platform/resources.h"
 #include "shell/about_dlg.h"
 #include "shell/commands.h"
 #include "shell_session.h"
+#include "support/about_paragraph.h"
 
 namespace {
 
@@ -38,24 +38,6 @@ int DifferingPixels(const QImage& shown, int x0, int y0, const DibPixels& pictur
     return differ;
 }
 
-// The paragraph's bottom as the drawing interface measures it in the dialog's rectangle.
-int ParagraphBottom(const RECT& cr) {
-    LOGFONT lf{};
-    lf.lfHeight = 10;
-    lf.lfWeight = 100;
-    std::strcpy(lf.lfFaceName, "MS Sans Serif");
-    const HDC dc = CreateCompatibleDC(0);
-    const HFONT font = CreateFontIndirect(&lf);
-    const HGDIOBJ old = SelectObject(dc, font);
-    RECT r{std::int16_t(cr.left + 10), std::int16_t(cr.top + 42), std::int16_t(cr.right - 5),
-           std::int16_t(cr.bottom - 30)};
-    DrawText(dc, shell::szAboutText, -1, &r, DT_CALCRECT | DT_WORDBREAK);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    DeleteDC(dc);
-    return r.bottom;
-}
-
 TEST(QtAbout, ShowsBothPicturesWhereTheyBelongAndEndsWithOkOrClose) {
     RunningApp running;
     auto& w = running.Window();
@@ -80,7 +62,7 @@ TEST(QtAbout, ShowsBothPicturesWhereTheyBelongAndEndsWithOkOrClose) {
         ASSERT_FALSE(shown.isNull());
         EXPECT_EQ(DifferingPixels(shown, 46, 8, Picture(1)), 0) << "ABOUTBMP at (46, 8)";
         const int x = (cr.right - cr.left - 229) / 2;
-        const int y = ParagraphBottom(cr) + 10;
+        const int y = kxtest::ParagraphBottom(cr) + 10;
         EXPECT_EQ(DifferingPixels(shown, x, y, Picture(7)), 0) << "WARNING at " << x << "," << y;
         // The paragraph's first line is drawn in black on the window's white.
         int black = 0;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "shell/about_dlg.h"
 #include "shell/commands.h"
 #include "shell_session.h"
+#include "support/about_paragraph.h"
 
 namespace {
 
@@ -31,24 +31,6 @@ int DifferingPixels(const std::vector<COLORREF>& shown, int width, int x0, int y
             differ += shown[std::size_t(y0 + y) * width + (x0 + x)] !=
                       picture.pixels[std::size_t(y) * picture.width + x];
     return differ;
-}
-
-// The paragraph's bottom as the drawing interface measures it in the dialog's rectangle.
-int ParagraphBottom(const RECT& cr) {
-    LOGFONT lf{};
-    lf.lfHeight = 10;
-    lf.lfWeight = 100;
-    std::strcpy(lf.lfFaceName, "MS Sans Serif");
-    const HDC dc = CreateCompatibleDC(0);
-    const HFONT font = CreateFontIndirect(&lf);
-    const HGDIOBJ old = SelectObject(dc, font);
-    RECT r{std::int16_t(cr.left + 10), std::int16_t(cr.top + 42), std::int16_t(cr.right - 5),
-           std::int16_t(cr.bottom - 30)};
-    DrawText(dc, shell::szAboutText, -1, &r, DT_CALCRECT | DT_WORDBREAK);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    DeleteDC(dc);
-    return r.bottom;
 }
 
 TEST(About, ShowsBothPicturesWhereTheyBelongAndEndsWithOkOrClose) {
@@ -79,7 +61,7 @@ TEST(About, ShowsBothPicturesWhereTheyBelongAndEndsWithOkOrClose) {
         ASSERT_EQ(shown.size(), std::size_t(cr.right) * cr.bottom);
         EXPECT_EQ(DifferingPixels(shown, cr.right, 46, 8, Picture(1)), 0) << "ABOUTBMP at (46, 8)";
         const int x = (cr.right - cr.left - 229) / 2;
-        const int y = ParagraphBottom(cr) + 10;
+        const int y = kxtest::ParagraphBottom(cr) + 10;
         EXPECT_EQ(DifferingPixels(shown, cr.right, x, y, Picture(7)), 0)
             << "WARNING at " << x << "," << y;
         // The paragraph's first line is drawn in black on the window's white.
