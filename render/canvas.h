@@ -6,6 +6,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_objects.h"
+#include "render/depth.h"
 
 namespace render {
 
@@ -19,7 +20,8 @@ struct Canvas {
     std::uint16_t W, H;
     const Tools& t;
     platform::HINSTANCE hInstance;
-    std::uint16_t id;  // the pattern id being drawn, for branches that serve several
+    std::uint16_t id;            // the pattern id being drawn, for branches that serve several
+    std::uint32_t N = kLevels8;  // levels a channel has on the surface painted
 };
 
 // A pattern branch. What it creates it deletes, after selecting a tool of the set in its place.
@@ -50,6 +52,12 @@ class PatternBrush {
     platform::Bitmap bitmap_;
 };
 
+// Paints [left, right) x [top, bottom) in one colour, to the last row and column of the screen
+// when asked: a brush of that colour (and at the 16-bit limit a pen) is made for it and deleted
+// after BBLK (and PNUL) have taken its place.
+void SolidBox(const Canvas& c, std::int16_t left, std::int16_t top, std::int16_t right,
+              std::int16_t bottom, platform::COLORREF colour);
+
 // The branches, one unit per family, all of type Branch.
 void DrawGrid(const Canvas& c);        // 101, grid.cpp
 void DrawGamma(const Canvas& c);       // 102, gamma.cpp
@@ -59,5 +67,12 @@ void DrawChecker(const Canvas& c);     // 105, 109, fields.cpp
 void DrawTestCard(const Canvas& c);    // 107, test_card.cpp
 void DrawLineRaster(const Canvas& c);  // 117, 118, 120, lines.cpp
 void DrawWhiteBands(const Canvas& c);  // 119, lines.cpp
+// The "More patterns" submenu.
+void DrawColourBars(const Canvas& c);   // 201, bars.cpp
+void DrawLevelStrips(const Canvas& c);  // 202, 203, levels.cpp
+void DrawRamps(const Canvas& c);        // 204, ramps.cpp
+void DrawGraySteps(const Canvas& c);    // 205, levels.cpp
+void DrawFullField(const Canvas& c);    // 206-208, fields.cpp
+void DrawZonePlate(const Canvas& c);    // 209, zone_plate.cpp
 
 }  // namespace render

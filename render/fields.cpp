@@ -1,5 +1,6 @@
 // Solid fields (104, 110 to 116) and the two fine checkerboards (105, 109): one rectangle with one
-// brush and the null pen, x = 0 to W - 3 and y = 0 to H - 3.
+// brush and the null pen, x = 0 to W - 3 and y = 0 to H - 3. And the full fields of cyan, magenta
+// and yellow (206 to 208), which cover the whole screen.
 #include <array>
 
 #include "platform/gdi_objects.h"
@@ -35,6 +36,17 @@ struct Checker {
     const char* bitmap;
 };
 
+struct FullField {
+    std::uint16_t id;
+    bool r, g, b;  // the channels at full level
+};
+
+constexpr std::array<FullField, 3> kFullFields{{
+    {206, false, true, true},  // cyan
+    {207, true, false, true},  // magenta
+    {208, true, true, false},  // yellow
+}};
+
 constexpr std::array<Checker, 2> kCheckers{{
     {105, "DIBP_GRAY1"},
     {109, "DIBP_GRAY2"},
@@ -69,6 +81,14 @@ void DrawChecker(const Canvas& c) {
         const PatternBrush brush(c, k.bitmap);
         FillField(c);
     }
+}
+
+void DrawFullField(const Canvas& c) {
+    const std::uint32_t full = c.N - 1;
+    for (const FullField& f : kFullFields)
+        if (f.id == c.id)
+            SolidBox(c, 0, 0, std::int16_t(c.W), std::int16_t(c.H),
+                     LevelColor(c.N, f.r ? full : 0, f.g ? full : 0, f.b ? full : 0));
 }
 
 }  // namespace render

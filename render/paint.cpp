@@ -27,7 +27,7 @@ struct Entry {
 };
 
 // The dispatch, in id order.
-constexpr std::array<Entry, 18> kDispatch{{
+constexpr std::array<Entry, 27> kDispatch{{
     {{101, "Grid", "grid"}, DrawGrid},
     {{102, "Gamma", "gamma"}, DrawGamma},
     {{103, "Gray Shades", "gray-shades"}, DrawGrayShades},
@@ -46,6 +46,15 @@ constexpr std::array<Entry, 18> kDispatch{{
     {{118, "Vert", "vert"}, DrawLineRaster},
     {{119, "White bands", "white-bands"}, DrawWhiteBands},
     {{120, "Both", "both"}, DrawLineRaster},
+    {{201, "Colour bars", "colour-bars"}, DrawColourBars},
+    {{202, "Black level", "black-level"}, DrawLevelStrips},
+    {{203, "White level", "white-level"}, DrawLevelStrips},
+    {{204, "Ramps", "ramps"}, DrawRamps},
+    {{205, "Gray steps", "gray-steps"}, DrawGraySteps},
+    {{206, "Cyan", "cyan"}, DrawFullField},
+    {{207, "Magenta", "magenta"}, DrawFullField},
+    {{208, "Yellow", "yellow"}, DrawFullField},
+    {{209, "Zone plate", "zone-plate"}, DrawZonePlate},
 }};
 
 constexpr std::array<PatternInfo, kDispatch.size()> kPatterns = [] {
@@ -130,6 +139,29 @@ PatternBrush::PatternBrush(const Canvas& c, const char* bitmapName) : c_(c) {
 
 PatternBrush::~PatternBrush() {
     SelectObject(c_.hdc, c_.t.BBLK);
+}
+
+void SolidBox(const Canvas& c, std::int16_t left, std::int16_t top, std::int16_t right,
+              std::int16_t bottom, COLORREF colour) {
+    const HBRUSH brush = CreateSolidBrush(colour);
+    SelectObject(c.hdc, brush);
+    if (right < 32767 && bottom < 32767) {
+        // Alone, the brush stops one short of right and bottom: one shape to paint, not five.
+        SelectObject(c.hdc, c.t.PNUL);
+        Rectangle(c.hdc, left, top, std::int16_t(right + 1), std::int16_t(bottom + 1));
+        SelectObject(c.hdc, c.t.BBLK);
+        DeleteObject(brush);
+        return;
+    }
+    // Where right + 1 or bottom + 1 is beyond 16 bits, a pen of the colour outlines what the
+    // brush leaves out.
+    const HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    SelectObject(c.hdc, pen);
+    Rectangle(c.hdc, left, top, right, bottom);
+    SelectObject(c.hdc, c.t.PNUL);
+    SelectObject(c.hdc, c.t.BBLK);
+    DeleteObject(pen);
+    DeleteObject(brush);
 }
 
 }  // namespace render

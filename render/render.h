@@ -16,7 +16,7 @@ struct PatternInfo {
     std::string_view menuText;
     std::string_view slug;
 };
-// The eighteen patterns, by id.
+// The eighteen patterns and those of the "More patterns" submenu (from 201), by id.
 std::span<const PatternInfo> Patterns();
 // The pattern with this id, or null.
 const PatternInfo* FindPattern(std::uint16_t id);

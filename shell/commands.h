@@ -32,6 +32,16 @@ constexpr WORD CM_HLINES = 117;
 constexpr WORD CM_VLINES = 118;
 constexpr WORD CM_WHITEBANDS = 119;
 constexpr WORD CM_HVLINES = 120;
+// The "More patterns" submenu.
+constexpr WORD CM_COLOURBARS = 201;
+constexpr WORD CM_BLACKLEVEL = 202;
+constexpr WORD CM_WHITELEVEL = 203;
+constexpr WORD CM_RAMPS = 204;
+constexpr WORD CM_GRAYSTEPS = 205;
+constexpr WORD CM_CYAN = 206;
+constexpr WORD CM_MAGENTA = 207;
+constexpr WORD CM_YELLOW = 208;
+constexpr WORD CM_ZONEPLATE = 209;
 
 // The id a separator is appended with.
 constexpr WORD kSeparatorId = 0xFFFF;
@@ -40,7 +50,7 @@ constexpr WORD kAboutDialog = 100;
 constexpr WORD kIcon = 101;
 
 // Which of the window's menus an MF_POPUP entry attaches.
-enum class Submenu : std::uint8_t { None, Color, Lines };
+enum class Submenu : std::uint8_t { None, Color, Lines, More };
 
 struct MenuEntry {
     UINT flags;
@@ -64,6 +74,19 @@ constexpr MenuEntry kLinesMenu[] = {
     {platform::MF_STRING, CM_HVLINES, "Both"},
 };
 
+// "More patterns".
+constexpr MenuEntry kMoreMenu[] = {
+    {platform::MF_STRING, CM_COLOURBARS, "Colour bars"},
+    {platform::MF_STRING, CM_BLACKLEVEL, "Black level"},
+    {platform::MF_STRING, CM_WHITELEVEL, "White level"},
+    {platform::MF_STRING, CM_RAMPS, "Ramps"},
+    {platform::MF_STRING, CM_GRAYSTEPS, "Gray steps"},
+    {platform::MF_STRING, CM_CYAN, "Cyan"},
+    {platform::MF_STRING, CM_MAGENTA, "Magenta"},
+    {platform::MF_STRING, CM_YELLOW, "Yellow"},
+    {platform::MF_STRING, CM_ZONEPLATE, "Zone plate"},
+};
+
 // The menu a left click opens; its first entry shows the picture ABOUTBMP.
 constexpr MenuEntry kMainMenu[] = {
     {platform::MF_BITMAP, CM_ABOUT, nullptr},
@@ -77,6 +100,7 @@ constexpr MenuEntry kMainMenu[] = {
     {platform::MF_STRING, CM_DOTS2, "Checker @fmax/2"},
     {platform::MF_POPUP, 0, "Lines", Submenu::Lines},
     {platform::MF_STRING, CM_WHITEBANDS, "White bands"},
+    {platform::MF_POPUP, 0, "More patterns", Submenu::More},
     {platform::MF_SEPARATOR, kSeparatorId, nullptr},
     {platform::MF_STRING, CM_QUIT, "Quit    (r-clk)"},
 };

@@ -46,15 +46,28 @@ constexpr TResponse<TKaroluxWindow> kAddedResponses[] = {
     {WM_FIRST + WM_MBUTTONDOWN, &TKaroluxWindow::WMMButtonDown, "WMMButtonDown"},
     {WM_FIRST + WM_MOUSEMOVE, &TKaroluxWindow::WMMouseMove, "WMMouseMove"},
     {WM_FIRST + WM_TIMER, &TKaroluxWindow::WMTimer, "WMTimer"},
+    {CM_FIRST + CM_COLOURBARS, &TKaroluxWindow::CMMorePattern, "CMMorePattern"},
+    {CM_FIRST + CM_BLACKLEVEL, &TKaroluxWindow::CMMorePattern, "CMMorePattern"},
+    {CM_FIRST + CM_WHITELEVEL, &TKaroluxWindow::CMMorePattern, "CMMorePattern"},
+    {CM_FIRST + CM_RAMPS, &TKaroluxWindow::CMMorePattern, "CMMorePattern"},
+    {CM_FIRST + CM_GRAYSTEPS, &TKaroluxWindow::CMMorePattern, "CMMorePattern"},
+    {CM_FIRST + CM_CYAN, &TKaroluxWindow::CMMorePattern, "CMMorePattern"},
+    {CM_FIRST + CM_MAGENTA, &TKaroluxWindow::CMMorePattern, "CMMorePattern"},
+    {CM_FIRST + CM_YELLOW, &TKaroluxWindow::CMMorePattern, "CMMorePattern"},
+    {CM_FIRST + CM_ZONEPLATE, &TKaroluxWindow::CMMorePattern, "CMMorePattern"},
 };
 
 void AppendEntries(HMENU menu, std::span<const MenuEntry> entries, HMENU color, HMENU lines,
-                   HBITMAP picture) {
+                   HMENU more, HBITMAP picture) {
     for (const MenuEntry& e : entries) {
         if (e.flags & MF_BITMAP)
             AppendMenu(menu, e.flags, e.id, picture);
         else if (e.flags & MF_POPUP)
-            AppendMenu(menu, e.flags, e.submenu == Submenu::Color ? color : lines, e.text);
+            AppendMenu(menu, e.flags,
+                       e.submenu == Submenu::Color   ? color
+                       : e.submenu == Submenu::Lines ? lines
+                                                     : more,
+                       e.text);
         else
             AppendMenu(menu, e.flags, e.id, e.text);
     }
@@ -77,16 +90,18 @@ TKaroluxWindow::TKaroluxWindow(TWindowsObject* AParent, const char* AName)
     hbmpAbout_ = platform::Bitmap(LoadBitmap(Instance(), "ABOUTBMP"));
 
     smColor_ = CreatePopupMenu();
-    AppendEntries(smColor_, kColorMenu, 0, 0, 0);
+    AppendEntries(smColor_, kColorMenu, 0, 0, 0, 0);
     smLines_ = CreatePopupMenu();
-    AppendEntries(smLines_, kLinesMenu, 0, 0, 0);
+    AppendEntries(smLines_, kLinesMenu, 0, 0, 0, 0);
+    smMore_ = CreatePopupMenu();
+    AppendEntries(smMore_, kMoreMenu, 0, 0, 0, 0);
     aMenu_ = CreatePopupMenu();
-    AppendEntries(aMenu_, kMainMenu, smColor_, smLines_, hbmpAbout_.get());
+    AppendEntries(aMenu_, kMainMenu, smColor_, smLines_, smMore_, hbmpAbout_.get());
 }
 
 TKaroluxWindow::~TKaroluxWindow() {
     if (cursorHidden_) ShowCursor(TRUE);
-    DestroyMenu(aMenu_);  // and the two submenus attached to it; the picture goes after
+    DestroyMenu(aMenu_);  // and the submenus attached to it; the picture goes after
 }
 
 void TKaroluxWindow::GetWindowClass(WNDCLASS& wndcl) {
@@ -180,6 +195,10 @@ void TKaroluxWindow::CMCM_WHITEBANDS(RTMessage) {
 }
 void TKaroluxWindow::CMCM_HVLINES(RTMessage) {
     ShowPattern(CM_HVLINES);
+}
+// The "More patterns" submenu's entries, which the response table binds by their ids.
+void TKaroluxWindow::CMMorePattern(RTMessage Msg) {
+    ShowPattern(Msg.WParam);
 }
 
 std::span<const TResponse<TKaroluxWindow>> TKaroluxWindow::ResponseTable() {

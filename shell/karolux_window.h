@@ -47,20 +47,23 @@ class TKaroluxWindow : public platform::TWindow {
     static std::span<const platform::TResponse<TKaroluxWindow>> ResponseTable();
 
     // Beyond the mouse and the menu: the keyboard, the middle button, the monitor of choice, the
-    // overlay and the hidden pointer. Looked up after the table above.
+    // overlay and the hidden pointer; and the "More patterns" commands. Looked up after the
+    // table above.
     void WMCreate(RTMessage Msg);
     void WMKeyDown(RTMessage Msg);
     void WMMButtonDown(RTMessage Msg);
     void WMMouseMove(RTMessage Msg);
     void WMTimer(RTMessage Msg);
+    void CMMorePattern(RTMessage Msg);  // every id of the "More patterns" submenu
     static std::span<const platform::TResponse<TKaroluxWindow>> AddedResponseTable();
 
     // The command id of the pattern on show; only the pattern commands change it.
     platform::WORD TestId() const { return testId_; }
-    // The main popup menu and its two submenus, and the picture of its first entry.
+    // The main popup menu and its submenus, and the picture of its first entry.
     platform::HMENU AMenu() const { return aMenu_; }
     platform::HMENU SMcolor() const { return smColor_; }
     platform::HMENU SMlines() const { return smLines_; }
+    platform::HMENU SMmore() const { return smMore_; }
     platform::HBITMAP hbmpAbout() const { return hbmpAbout_.get(); }
 
     // Timer ids, and how long the overlay stays and the pointer may rest before it hides.
@@ -81,6 +84,7 @@ class TKaroluxWindow : public platform::TWindow {
     platform::HMENU aMenu_;
     platform::HMENU smColor_;
     platform::HMENU smLines_;
+    platform::HMENU smMore_;
     platform::Bitmap hbmpAbout_;
     bool cursorHidden_ = false;
     platform::DWORD lastMouse_ = 0xFFFFFFFF;  // no position yet

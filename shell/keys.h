@@ -65,6 +65,7 @@ constexpr bool IsModifierKey(WORD key) {
 constexpr std::span<const MenuEntry> SubmenuEntries(Submenu submenu) {
     if (submenu == Submenu::Color) return kColorMenu;
     if (submenu == Submenu::Lines) return kLinesMenu;
+    if (submenu == Submenu::More) return kMoreMenu;
     return {};
 }
 

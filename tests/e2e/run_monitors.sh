@@ -122,12 +122,12 @@ expect_pattern 107 $LEFT left-after-tab
 xdotool key Right
 expect_pattern 101 $LEFT left-grid
 xdotool key Left Left
-expect_pattern 119 $LEFT left-white-bands
+expect_pattern 209 $LEFT left-zone-plate
 
 # A middle click moves it back.
 xdotool mousemove 500 400 click 2
 expect_window_at $RIGHT
-expect_pattern 119 $RIGHT right-after-middle-click
+expect_pattern 209 $RIGHT right-after-middle-click
 quit_with_escape
 
 echo "two monitors: $failures failure(s); screenshots in $out"

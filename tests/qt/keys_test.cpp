@@ -76,8 +76,8 @@ TEST(QtKeys, StepThroughThePatternsByTheMenusCommands) {
     };
     const Case cases[] = {
         {Qt::Key_Right, 107, 101},    {Qt::Key_Down, 101, 102},      {Qt::Key_Space, 103, 110},
-        {Qt::Key_PageDown, 116, 105}, {Qt::Key_Right, 119, 107},     {Qt::Key_Left, 101, 107},
-        {Qt::Key_Up, 107, 119},       {Qt::Key_Backspace, 110, 103}, {Qt::Key_PageUp, 105, 116},
+        {Qt::Key_PageDown, 116, 105}, {Qt::Key_Right, 119, 201},     {Qt::Key_Left, 101, 107},
+        {Qt::Key_Up, 107, 209},       {Qt::Key_Backspace, 110, 103}, {Qt::Key_PageUp, 105, 116},
         {Qt::Key_Home, 114, 107},     {Qt::Key_Home, 107, 107},
     };
     RunningApp running;

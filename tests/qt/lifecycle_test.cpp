@@ -46,7 +46,7 @@ TEST(QtLifecycle, FiftyAboutOpeningsAndAHundredPatternsLeaveOnlyTheWindowsOwn) {
     const int misusesBefore = GetWindowSystemCounts().misuses;
     const int objects = LiveObjectCount();
     EXPECT_EQ(objects, 1) << "the window's picture";
-    EXPECT_EQ(GetWindowSystemCounts().liveMenus, 3);
+    EXPECT_EQ(GetWindowSystemCounts().liveMenus, 4);
 
     for (int i = 0; i < 50; ++i) {
         kxtest::WhenShown(kxtest::OpenDialog, [i](QWidget& dialog) {
@@ -58,7 +58,8 @@ TEST(QtLifecycle, FiftyAboutOpeningsAndAHundredPatternsLeaveOnlyTheWindowsOwn) {
         SendMessage(w.HWindow, WM_COMMAND, shell::CM_ABOUT, 0);
     }
     constexpr WORD kPatterns[] = {101, 102, 103, 104, 105, 107, 109, 110, 111,
-                                  112, 113, 114, 115, 116, 117, 118, 119, 120};
+                                  112, 113, 114, 115, 116, 117, 118, 119, 120,
+                                  201, 202, 203, 204, 205, 206, 207, 208, 209};
     for (int i = 0; i < 100; ++i) {
         SendMessage(w.HWindow, WM_COMMAND, kPatterns[i % std::size(kPatterns)], 0);
         widget.grab();
@@ -68,7 +69,7 @@ TEST(QtLifecycle, FiftyAboutOpeningsAndAHundredPatternsLeaveOnlyTheWindowsOwn) {
     EXPECT_EQ(LiveContextCount(), 0);
     EXPECT_EQ(GetDiagnostics().misuses, 0);
     for (const std::string& line : GetDiagnostics().misuseLog) ADD_FAILURE() << line;
-    EXPECT_EQ(GetWindowSystemCounts().liveMenus, 3);
+    EXPECT_EQ(GetWindowSystemCounts().liveMenus, 4);
     EXPECT_EQ(GetWindowSystemCounts().liveWindows, 1);
     EXPECT_EQ(GetWindowSystemCounts().misuses, misusesBefore);
 }

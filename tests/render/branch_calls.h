@@ -168,6 +168,24 @@ inline std::vector<std::string> BranchScript(const Screenshot& shot) {
     return out;
 }
 
+// Screens for the patterns laid out by fractions of W and H: a plain one, and sizes where the
+// divisions leave remainders.
+struct ScreenSize {
+    int W, H;
+};
+inline constexpr ScreenSize kFractionSizes[] = {{640, 480}, {1366, 768}, {1023, 767}, {17, 5}};
+inline std::string SizeText(ScreenSize s) {
+    return std::to_string(s.W) + "x" + std::to_string(s.H);
+}
+
+// The first of n equal parts of `length` that holds `at`, part i spanning (i * length) / n to
+// ((i + 1) * length) / n - 1.
+inline int PartOf(int at, int n, int length) {
+    for (int i = 0; i < n; ++i)
+        if (at < (std::int64_t(i) + 1) * length / n) return i;
+    return -1;
+}
+
 // What the desktop wipe leaves where a pattern paints nothing: white inside a black frame.
 constexpr platform::COLORREF Wiped(int x, int y, int W, int H) {
     return (x == 0 || y == 0 || x == W - 1 || y == H - 1) ? 0x000000 : 0xFFFFFF;

@@ -1,4 +1,5 @@
-// Solid fields and the two fine checkerboards: one rectangle, one brush, the null pen.
+// Solid fields and the two fine checkerboards: one rectangle, one brush, the null pen. And the
+// full fields of cyan, magenta and yellow.
 #include <gtest/gtest.h>
 
 #include "branch_calls.h"
@@ -60,6 +61,21 @@ TEST_P(SolidFields, FillAllButTheLastTwoColumnsAndRows) {
 
 INSTANTIATE_TEST_SUITE_P(EveryId, SolidFields, ::testing::ValuesIn(SolidRows()),
                          [](const auto& info) { return std::to_string(info.param.id); });
+
+// Unlike the eight above, these reach the last row and column.
+TEST(FullFields, CoverTheWholeScreen) {
+    struct Case {
+        std::uint16_t id;
+        COLORREF colour;
+    };
+    for (const Case k : {Case{206, 0xFFFF00}, Case{207, 0xFF00FF}, Case{208, 0x00FFFF}})
+        for (const kxtest::ScreenSize s : kxtest::kFractionSizes) {
+            const auto shot = kxtest::PaintPattern(k.id, s.W, s.H);
+            EXPECT_TRUE(PixelsMatch(shot, "field-" + std::to_string(k.id),
+                                    [&](int, int) { return k.colour; }))
+                << k.id << " at " << kxtest::SizeText(s);
+        }
+}
 
 // The bitmaps tile from the context's origin: the colour depends on the screen position alone.
 COLORREF Checker1(int x, int y) {

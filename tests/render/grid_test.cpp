@@ -271,9 +271,9 @@ TEST(Paint, NoScreenOrNoScreenSizeDrawsNothingAndReturns) {
     }
 }
 
-TEST(Patterns, EighteenDistinctIdsWithNamesAndSlugs) {
+TEST(Patterns, DistinctIdsWithNamesAndSlugs) {
     const auto patterns = render::Patterns();
-    ASSERT_EQ(patterns.size(), 18u);
+    ASSERT_EQ(patterns.size(), 18u + 9u);
     for (std::size_t i = 0; i < patterns.size(); ++i) {
         EXPECT_FALSE(patterns[i].menuText.empty());
         EXPECT_FALSE(patterns[i].slug.empty());
@@ -285,6 +285,25 @@ TEST(Patterns, EighteenDistinctIdsWithNamesAndSlugs) {
     EXPECT_EQ(render::FindPattern(106), nullptr);
     EXPECT_EQ(render::FindPattern(107)->menuText, "Karolux");
     EXPECT_EQ(render::FindPattern(111)->slug, "gray-0-25");
+    EXPECT_EQ(render::FindPattern(200), nullptr);
+    EXPECT_EQ(render::FindPattern(210), nullptr);
+    // The "More patterns" submenu's, from 201 on.
+    struct Row {
+        std::uint16_t id;
+        const char* text;
+        const char* slug;
+    };
+    for (const Row r :
+         {Row{201, "Colour bars", "colour-bars"}, Row{202, "Black level", "black-level"},
+          Row{203, "White level", "white-level"}, Row{204, "Ramps", "ramps"},
+          Row{205, "Gray steps", "gray-steps"}, Row{206, "Cyan", "cyan"},
+          Row{207, "Magenta", "magenta"}, Row{208, "Yellow", "yellow"},
+          Row{209, "Zone plate", "zone-plate"}}) {
+        const render::PatternInfo* p = render::FindPattern(r.id);
+        ASSERT_NE(p, nullptr) << r.id;
+        EXPECT_EQ(p->menuText, r.text);
+        EXPECT_EQ(p->slug, r.slug);
+    }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(Lifecycle, EveryPatternCleansUpAt640x480) {
 }
 
 TEST(Lifecycle, UnknownIdsMakeNoCallsOfTheirOwn) {
-    for (std::uint16_t id : {0, 100, 106, 108, 121, 32768, 65535}) {
+    for (std::uint16_t id : {0, 100, 106, 108, 121, 200, 210, 32768, 65535}) {
         const auto shot = kxtest::PaintPattern(id, 64, 48);
         ExpectCleanPaint(shot, Describe(id, {64, 48}));
         EXPECT_EQ(kxtest::BranchScript(shot), std::vector<std::string>{}) << id;
@@ -92,6 +92,30 @@ std::optional<std::set<COLORREF>> Palette(std::uint16_t id) {
                 grays.insert(RGB(std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)));
             return grays;
         }
+        case 201:
+            return std::set<COLORREF>{0x00FFFF, 0xFFFF00, 0x00FF00, 0xFF00FF, 0x0000FF, 0xFF0000};
+        case 202:
+        case 203:
+        case 205:
+        case 209: {
+            std::set<COLORREF> grays;
+            for (int v = 1; v < 255; ++v)
+                grays.insert(RGB(std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)));
+            return grays;
+        }
+        case 204: {
+            std::set<COLORREF> ramps;
+            for (int v = 1; v < 256; ++v)
+                for (COLORREF channels : {0xFFFFFFu, 0x0000FFu, 0x00FF00u, 0xFF0000u})
+                    ramps.insert(channels & RGB(std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)));
+            return ramps;
+        }
+        case 206:
+            return std::set<COLORREF>{0xFFFF00};
+        case 207:
+            return std::set<COLORREF>{0xFF00FF};
+        case 208:
+            return std::set<COLORREF>{0x00FFFF};
         case 111:
             return std::set<COLORREF>{0x404040};
         case 112:

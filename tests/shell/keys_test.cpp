@@ -16,13 +16,17 @@ using kxtest::RunningApp;
 // Written out from the menus as the user sees them, top to bottom.
 TEST(PatternOrder, FollowsTheMenuWithEachSubmenuWhereItHangs) {
     constexpr WORD expected[] = {107, 101, 102, 103, 110, 111, 112, 113, 104,
-                                 114, 115, 116, 105, 109, 117, 118, 120, 119};
+                                 114, 115, 116, 105, 109, 117, 118, 120, 119,
+                                 201, 202, 203, 204, 205, 206, 207, 208, 209};
     ASSERT_EQ(shell::kPatternOrder.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(shell::kPatternOrder[i].id, expected[i]) << "place " << i;
     EXPECT_EQ(shell::PatternName(111), "Gray  0.25");
-    EXPECT_EQ(shell::StepPattern(119, 1), 107) << "wraps at the end";
-    EXPECT_EQ(shell::StepPattern(107, -1), 119) << "wraps at the start";
+    EXPECT_EQ(shell::PatternName(209), "Zone plate");
+    EXPECT_EQ(shell::StepPattern(119, 1), 201) << "into More patterns";
+    EXPECT_EQ(shell::StepPattern(201, -1), 119) << "back to White bands";
+    EXPECT_EQ(shell::StepPattern(209, 1), 107) << "wraps at the end";
+    EXPECT_EQ(shell::StepPattern(107, -1), 209) << "wraps at the start";
     EXPECT_EQ(shell::StepPattern(116, 1), 105) << "leaves the submenu";
 }
 
@@ -35,7 +39,7 @@ TEST(Keys, StepThroughThePatternsByTheMenusCommands) {
     };
     const Case cases[] = {
         {VK_RIGHT, 107, 101}, {VK_DOWN, 101, 102}, {VK_SPACE, 103, 110}, {VK_NEXT, 116, 105},
-        {VK_RIGHT, 119, 107}, {VK_LEFT, 101, 107}, {VK_UP, 107, 119},    {VK_BACK, 110, 103},
+        {VK_RIGHT, 119, 201}, {VK_LEFT, 101, 107}, {VK_UP, 107, 209},    {VK_BACK, 110, 103},
         {VK_PRIOR, 105, 116}, {VK_HOME, 114, 107}, {VK_HOME, 107, 107},
     };
     RunningApp running;

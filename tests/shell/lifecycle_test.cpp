@@ -72,7 +72,7 @@ TEST(Lifecycle, FiftyAboutOpeningsAndAHundredPatternsLeaveOnlyTheWindowsOwn) {
     const int misusesBefore = GetWindowSystemCounts().misuses;
     const int objects = LiveObjectCount();
     EXPECT_EQ(objects, 1) << "the window's picture";
-    EXPECT_EQ(GetWindowSystemCounts().liveMenus, 3);
+    EXPECT_EQ(GetWindowSystemCounts().liveMenus, 4);
 
     for (int i = 0; i < 50; ++i) {
         null::OnDialog([i](HWND dialog) {
@@ -86,7 +86,8 @@ TEST(Lifecycle, FiftyAboutOpeningsAndAHundredPatternsLeaveOnlyTheWindowsOwn) {
         null::Pump();
     }
     constexpr WORD kPatterns[] = {101, 102, 103, 104, 105, 107, 109, 110, 111,
-                                  112, 113, 114, 115, 116, 117, 118, 119, 120};
+                                  112, 113, 114, 115, 116, 117, 118, 119, 120,
+                                  201, 202, 203, 204, 205, 206, 207, 208, 209};
     for (int i = 0; i < 100; ++i) {
         kxtest::Command(w.HWindow, kPatterns[i % std::size(kPatterns)]);
         null::Pump();
@@ -95,7 +96,7 @@ TEST(Lifecycle, FiftyAboutOpeningsAndAHundredPatternsLeaveOnlyTheWindowsOwn) {
     EXPECT_EQ(LiveContextCount(), 0);
     EXPECT_EQ(GetDiagnostics().misuses, 0);
     for (const std::string& line : GetDiagnostics().misuseLog) ADD_FAILURE() << line;
-    EXPECT_EQ(GetWindowSystemCounts().liveMenus, 3);
+    EXPECT_EQ(GetWindowSystemCounts().liveMenus, 4);
     EXPECT_EQ(GetWindowSystemCounts().liveWindows, 1);
     EXPECT_EQ(GetWindowSystemCounts().misuses, misusesBefore);
 }

@@ -40,11 +40,22 @@ TEST(ResponseTable, BindsEachKeyToItsHandlerInOrder) {
     EXPECT_EQ(keys.size(), table.size()) << "keys are unique";
 }
 
+TEST(ResponseTable, TheMorePatternsCommandsAreBoundAfterTheFirstTable) {
+    std::set<WORD> more;
+    for (const auto& row : TKaroluxWindow::AddedResponseTable())
+        if (row.key >= CM_FIRST) {
+            EXPECT_STREQ(row.name, "CMMorePattern");
+            more.insert(WORD(row.key - CM_FIRST));
+        }
+    EXPECT_EQ(more, (std::set<WORD>{201, 202, 203, 204, 205, 206, 207, 208, 209}));
+}
+
 TEST(ResponseTable, EveryMenuCommandAndEveryPatternIsBound) {
     std::set<WORD> bound;
     for (const auto& row : TKaroluxWindow::ResponseTable()) bound.insert(row.key);
+    for (const auto& row : TKaroluxWindow::AddedResponseTable()) bound.insert(row.key);
     const std::span<const shell::MenuEntry> menus[] = {shell::kMainMenu, shell::kColorMenu,
-                                                       shell::kLinesMenu};
+                                                       shell::kLinesMenu, shell::kMoreMenu};
     for (const auto& menu : menus)
         for (const shell::MenuEntry& e : menu)
             if (!(e.flags & (MF_SEPARATOR | MF_POPUP))) {
@@ -80,7 +91,7 @@ void ExpectItems(HMENU menu, const std::vector<Item>& expected, const char* whic
     }
 }
 
-TEST(Menus, TheWindowBuildsTheThreeMenusEntryByEntry) {
+TEST(Menus, TheWindowBuildsTheFourMenusEntryByEntry) {
     kxtest::RunningApp running;
     const TKaroluxWindow& w = running.Window();
     ExpectItems(w.SMcolor(),
@@ -94,6 +105,17 @@ TEST(Menus, TheWindowBuildsTheThreeMenusEntryByEntry) {
                  {0, 116, "BLUE"}},
                 "SMcolor");
     ExpectItems(w.SMlines(), {{0, 117, "Horiz"}, {0, 118, "Vert"}, {0, 120, "Both"}}, "SMlines");
+    ExpectItems(w.SMmore(),
+                {{0, 201, "Colour bars"},
+                 {0, 202, "Black level"},
+                 {0, 203, "White level"},
+                 {0, 204, "Ramps"},
+                 {0, 205, "Gray steps"},
+                 {0, 206, "Cyan"},
+                 {0, 207, "Magenta"},
+                 {0, 208, "Yellow"},
+                 {0, 209, "Zone plate"}},
+                "SMmore");
     ExpectItems(w.AMenu(),
                 {{0x0004, 108, ""},
                  {0x0800, 0xFFFF, ""},
@@ -106,15 +128,17 @@ TEST(Menus, TheWindowBuildsTheThreeMenusEntryByEntry) {
                  {0, 109, "Checker @fmax/2"},
                  {0x0010, 0, "Lines"},
                  {0, 119, "White bands"},
+                 {0x0010, 0, "More patterns"},
                  {0x0800, 0xFFFF, ""},
                  {0, 100, "Quit    (r-clk)"}},
                 "AMenu");
     const std::vector<MenuItem> main = GetMenuItems(w.AMenu());
-    ASSERT_EQ(main.size(), 13u);
+    ASSERT_EQ(main.size(), 14u);
     EXPECT_EQ(main[0].picture, w.hbmpAbout());
     EXPECT_NE(w.hbmpAbout(), 0);
     EXPECT_EQ(main[6].id, w.SMcolor());
     EXPECT_EQ(main[9].id, w.SMlines());
+    EXPECT_EQ(main[11].id, w.SMmore());
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace {
 using namespace platform;
 using kxtest::RunningApp;
 
-constexpr WORD kPatterns[] = {101, 102, 103, 104, 105, 107, 109, 110, 111,
-                              112, 113, 114, 115, 116, 117, 118, 119, 120};
+constexpr WORD kPatterns[] = {101, 102, 103, 104, 105, 107, 109, 110, 111, 112, 113, 114, 115, 116,
+                              117, 118, 119, 120, 201, 202, 203, 204, 205, 206, 207, 208, 209};
 
 LPARAM At(int x, int y) {
     return LPARAM(MAKELONG(WORD(x), WORD(y)));
@@ -103,9 +103,9 @@ TEST(MainWindow, EachPatternCommandSetsTestIdAndInvalidatesWithErasing) {
         EXPECT_EQ(recorder.CallsNamed("BeginPaint").size(), 1u) << id;
     }
     // Ids that are no command of this window change nothing.
-    for (WORD id : {99, 106, 121}) {
+    for (WORD id : {99, 106, 121, 200, 210}) {
         kxtest::Command(w.HWindow, id);
-        EXPECT_EQ(w.TestId(), 120) << id;
+        EXPECT_EQ(w.TestId(), 209) << id;
     }
 }
 
@@ -148,8 +148,9 @@ TEST(PopupMenu, ChoosingAnEntryOrASubmenuEntryRunsItsCommand) {
     };
     RunningApp running;
     auto& w = running.Window();
-    for (const Case& c : {Case{{"Grid"}, 101}, Case{{"Color screen", "RED"}, 114},
-                          Case{{"Lines", "Both"}, 120}, Case{{"White bands"}, 119}}) {
+    for (const Case& c :
+         {Case{{"Grid"}, 101}, Case{{"Color screen", "RED"}, 114}, Case{{"Lines", "Both"}, 120},
+          Case{{"White bands"}, 119}, Case{{"More patterns", "Zone plate"}, 209}}) {
         SCOPED_TRACE(c.id);
         null::OnMenu([&](const null::TrackedMenu& m) {
             EXPECT_EQ(w.TestId(), 107) << "nothing runs while the menu is open";

@@ -93,7 +93,9 @@ const std::vector<std::string> kFileNames = {
     "105-checker-fmax.png", "107-karolux.png",   "109-checker-fmax-2.png", "110-black-0.png",
     "111-gray-0-25.png",    "112-gray-0-50.png", "113-gray-0-75.png",      "114-red.png",
     "115-green.png",        "116-blue.png",      "117-horiz.png",          "118-vert.png",
-    "119-white-bands.png",  "120-both.png"};
+    "119-white-bands.png",  "120-both.png",      "201-colour-bars.png",    "202-black-level.png",
+    "203-white-level.png",  "204-ramps.png",     "205-gray-steps.png",     "206-cyan.png",
+    "207-magenta.png",      "208-yellow.png",    "209-zone-plate.png"};
 
 class ExporterCli : public ::testing::Test {
   protected:
@@ -141,7 +143,8 @@ TEST_F(ExporterCli, ListsHelpsAndTellsItsVersion) {
               "101 Grid\n102 Gamma\n103 Gray Shades\n104 White\n105 Checker @fmax\n107 Karolux\n"
               "109 Checker @fmax/2\n110 Black 0\n111 Gray  0.25\n112 Gray  0.50\n"
               "113 Gray  0.75\n114 RED\n115 GREEN\n116 BLUE\n117 Horiz\n118 Vert\n"
-              "119 White bands\n120 Both\n");
+              "119 White bands\n120 Both\n201 Colour bars\n202 Black level\n203 White level\n"
+              "204 Ramps\n205 Gray steps\n206 Cyan\n207 Magenta\n208 Yellow\n209 Zone plate\n");
 
     Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -296,7 +299,7 @@ TEST_F(ExporterCli, RefusesAFolderItMayNotWriteIn) {
 TEST_F(ExporterCli, WritesEveryPatternAtOneSizeIntoTheFolder) {
     const Result r = Run({"--pattern", "all", "--size", "32x24", "--output", "out"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "18 files written in out\n");
+    EXPECT_EQ(r.out, "27 files written in out\n");
     EXPECT_EQ(r.err, "") << "no progress bar off a terminal";
     ASSERT_EQ(Files(work_ / "out"), kFileNames);
     for (const std::string& name : kFileNames) {
@@ -354,9 +357,9 @@ TEST_F(ExporterCli, ShowsProgressOnATerminal) {
     for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
     ::close(terminal);
     EXPECT_EQ(Wait(pid), 0);
-    EXPECT_NE(shown.find("] 0/18"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("[##############################] 18/18"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("18 files written in out"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("] 0/27"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[##############################] 27/27"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("27 files written in out"), std::string::npos) << shown;
 }
 
 TEST_F(ExporterCli, AnInterruptedBatchRemovesItsTemporaryFiles) {
