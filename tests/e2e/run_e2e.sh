@@ -2,7 +2,8 @@
 # The program end to end on a virtual X server of one size: its first screen equals the
 # exporter's test card, a left click opens the menu 20 left of and 45 above the click, the menu's
 # commands show their patterns, the About dialog shows its pictures and texts and leaves the
-# pattern as it was, and a right click ends the program with status 0 within a second.
+# pattern as it was, the zone plate reaches the screen unresampled, and a right click ends the
+# program with status 0 within a second.
 #
 #   run_e2e.sh PROGRAM EXPORTER WxH [PIXEL_RATIO] [OUTPUT_DIR]
 #
@@ -119,6 +120,17 @@ if open_menu; then
     else
         fail "the About dialog did not open"
     fi
+fi
+
+# --- The More patterns submenu: the zone plate shows any resampling on the way to the screen --
+if open_menu; then
+    # "More patterns" is the eleventh entry the keyboard reaches; "Zone plate" the ninth of its
+    # submenu.
+    xdotool mousemove $((W - 2)) $((H - 2)) key Down Down Down Down Down Down Down Down Down Down \
+        Down Right
+    sleep 0.2
+    xdotool key Down Down Down Down Down Down Down Down Return
+    expect_pattern 209 zone-plate
 fi
 
 # --- A right click ends the program at once with status 0 -------------------------------------
