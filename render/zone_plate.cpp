@@ -5,7 +5,8 @@
 // s grows by 4R. So the picture repeats every 2R pixels across and down (moving 2R changes s by a
 // multiple of 4R), and each row is its own mirror image about dx = 0 and dy = 0. Only one period
 // of each row that differs, R + 1 of them, is worked out, from a table of the 4R levels, into
-// bitmaps a few rows at a time; the screen's rows are copied from those.
+// bitmaps a few rows at a time; the screen's rows are copied from those. The cosine of s modulo
+// 4R is that of s to within rounding, which may move a level that lies on a half by one.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -36,6 +37,9 @@ void DrawZonePlate(const Canvas& c) {
 
     std::vector<COLORREF> shade(P);
     for (std::uint32_t s = 0; s < P; ++s) shade[s] = GrayLevel(c.N, ZoneLevel(c.N, R, s));
+    // d^2 modulo 4R for d = 0 .. R, the one part of s that changes along a row.
+    std::vector<std::uint32_t> squares(R + 1);
+    for (std::uint32_t d = 0; d <= R; ++d) squares[d] = d * d % P;
 
     // A bitmap row holds whole periods, dx = 0 at column R of each; at least 512 columns where
     // the screen is that wide, so that a screen row takes few copies.
@@ -73,14 +77,14 @@ void DrawZonePlate(const Canvas& c) {
         for (std::uint32_t i = 0; i < n; ++i) {
             COLORREF* row = bits.data() + std::size_t(i) * S;
             const std::uint32_t q = q0 + i;
-            std::uint32_t s = q * q % P;
-            for (std::uint32_t d = 0; d <= R; ++d) {
-                if (d < R) row[R + d] = shade[s];
-                if (d > 0) row[R - d] = shade[s];
-                // (d + 1)^2 = d^2 + 2d + 1, and 2d + 1 < 4R.
-                s += 2 * d + 1;
-                if (s >= P) s -= P;
-            }
+            const std::uint32_t q2 = q * q % P;
+            auto at = [&](std::uint32_t d) {
+                const std::uint32_t s = squares[d] + q2;
+                return shade[s >= P ? s - P : s];
+            };
+            row[R] = at(0);
+            for (std::uint32_t d = 1; d < R; ++d) row[R + d] = row[R - d] = at(d);
+            row[0] = at(R);
             for (std::uint32_t p = 1; p < periods; ++p)
                 std::copy_n(row, period, row + std::size_t(p) * period);
         }
