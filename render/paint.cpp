@@ -143,25 +143,22 @@ PatternBrush::~PatternBrush() {
 
 void SolidBox(const Canvas& c, std::int16_t left, std::int16_t top, std::int16_t right,
               std::int16_t bottom, COLORREF colour) {
-    const HBRUSH brush = CreateSolidBrush(colour);
-    SelectObject(c.hdc, brush);
+    const Brush brush{CreateSolidBrush(colour)};
+    SelectObject(c.hdc, brush.get());
     if (right < 32767 && bottom < 32767) {
         // Alone, the brush stops one short of right and bottom: one shape to paint, not five.
         SelectObject(c.hdc, c.t.PNUL);
         Rectangle(c.hdc, left, top, std::int16_t(right + 1), std::int16_t(bottom + 1));
-        SelectObject(c.hdc, c.t.BBLK);
-        DeleteObject(brush);
+        SelectObject(c.hdc, c.t.BBLK);  // then the brush is deleted
         return;
     }
     // Where right + 1 or bottom + 1 is beyond 16 bits, a pen of the colour outlines what the
     // brush leaves out.
-    const HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    SelectObject(c.hdc, pen);
+    const Pen pen{CreatePen(PS_SOLID, 1, colour)};
+    SelectObject(c.hdc, pen.get());
     Rectangle(c.hdc, left, top, right, bottom);
     SelectObject(c.hdc, c.t.PNUL);
-    SelectObject(c.hdc, c.t.BBLK);
-    DeleteObject(pen);
-    DeleteObject(brush);
+    SelectObject(c.hdc, c.t.BBLK);  // then the pen is deleted, then the brush
 }
 
 }  // namespace render

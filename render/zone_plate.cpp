@@ -12,6 +12,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/gdi_objects.h"
 #include "render/canvas.h"
 
 namespace render {
@@ -52,13 +53,13 @@ void DrawZonePlate(const Canvas& c) {
     const std::uint32_t chunk = std::clamp<std::uint32_t>(65536 / S, 1, R + 1);
     std::vector<COLORREF> bits(std::size_t(S) * chunk);
 
-    const HDC mem = CreateCompatibleDC(c.hdc);
+    const MemoryDC mem{CreateCompatibleDC(c.hdc)};
     // Screen rows y to y + h - 1 from bitmap rows `from` on: the periods, each where it falls.
     auto copyRows = [&](std::uint32_t y, std::uint32_t h, std::uint32_t from) {
         for (std::uint32_t x = 0, xs = phase; x < W; xs = 0) {
             const std::uint32_t w = std::min(W - x, S - xs);
-            BitBlt(c.hdc, std::int16_t(x), std::int16_t(y), std::int16_t(w), std::int16_t(h), mem,
-                   std::int16_t(xs), std::int16_t(from), SRCCOPY);
+            BitBlt(c.hdc, std::int16_t(x), std::int16_t(y), std::int16_t(w), std::int16_t(h),
+                   mem.get(), std::int16_t(xs), std::int16_t(from), SRCCOPY);
             x += w;
         }
     };
@@ -88,19 +89,16 @@ void DrawZonePlate(const Canvas& c) {
             for (std::uint32_t p = 1; p < periods; ++p)
                 std::copy_n(row, period, row + std::size_t(p) * period);
         }
-        const HBITMAP hbmp =
-            CreateBitmapFromPixels(int(S), int(n), std::span(bits.data(), std::size_t(S) * n));
-        const HGDIOBJ old = SelectObject(mem, hbmp);
+        const Bitmap hbmp{
+            CreateBitmapFromPixels(int(S), int(n), std::span(bits.data(), std::size_t(S) * n))};
+        const Selected into(mem.get(), hbmp.get());  // undone before the bitmap is deleted
         // Screen rows whose dy is q0 .. q0 + n - 1 modulo 2R: the bitmap's rows in order.
         copyRuns(cy + q0, 0, n);
         // Those whose dy is -q modulo 2R come in the reverse order, a row at a time; q = 0 and
         // q = R are their own negatives.
         for (std::uint32_t q = std::max(q0, 1u); q < std::min(q0 + n, R); ++q)
             copyRuns(cy + period - q, q - q0, 1);
-        SelectObject(mem, old);
-        DeleteObject(hbmp);
     }
-    DeleteDC(mem);
 }
 
 }  // namespace render
