@@ -30,7 +30,8 @@ int WriteChunk(ByteSink& sink, const char (&type)[5], std::span<const std::uint8
     PutBigEndian(head, std::uint32_t(data.size()));
     head.insert(head.end(), type, type + 4);
     std::uint32_t crc = std::uint32_t(crc32_z(0, head.data() + 4, 4));
-    crc = std::uint32_t(crc32_z(crc, data.data(), data.size()));
+    // zlib answers 0 for no buffer at all, as IEND's empty span has.
+    if (!data.empty()) crc = std::uint32_t(crc32_z(crc, data.data(), data.size()));
     std::vector<std::uint8_t> tail;
     PutBigEndian(tail, crc);
     if (int e = sink.Write(head)) return e;

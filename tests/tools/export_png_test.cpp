@@ -15,6 +15,7 @@
 
 #include "platform/surface.h"
 #include "support/screen.h"
+#include "test_png.h"
 #include "tools/export_png.h"
 
 namespace {
@@ -41,6 +42,7 @@ struct FileSink final : exporter::ByteSink {
 
 // Decoded by libpng: R, G, B per pixel, or empty when it is not an 8-bit RGB PNG of that size.
 std::vector<std::uint8_t> Decode(const std::vector<std::uint8_t>& png, int width, int height) {
+    if (!kxtest::WellFormed(png)) return {};
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
