@@ -121,10 +121,6 @@ void SurfaceRows::Read(int y, std::span<std::uint8_t> out) const {
     }
 }
 
-PngFilter ChooseFilter(const PngRows&) {
-    return PngFilter::Up;
-}
-
 std::string WritePng(ByteSink& sink, const PngRows& rows, PngFilter filter,
                      const std::atomic<bool>& cancel) {
     const int width = rows.Width(), height = rows.Height(), depth = rows.BitDepth();

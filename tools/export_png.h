@@ -50,15 +50,13 @@ class ByteSink {
     virtual int Write(std::span<const std::uint8_t> bytes) = 0;
 };
 
-// Writes `rows` as an RGB PNG. Every row that repeats the one above it is stored filtered by Up
-// (all zeros); every other row with `filter`, and a row whose filtered bytes were seen a few
-// distinct rows before is stored by replaying their compression. Stops with "interrupted" when
+// Writes `rows` as an RGB PNG with one filter for the whole picture: every row that repeats the
+// one above it is stored filtered by Up (all zeros, compressed once), every other row with
+// `filter`, and a row whose filtered bytes were seen a few distinct rows before by replaying their
+// compression. The exporter uses Up, which measured smallest on the patterns: it turns a row that
+// differs from the one above it in a few places into runs of zeros. Stops with "interrupted" when
 // `cancel` becomes true. Returns why it failed ("No space left on device"), or an empty string.
 std::string WritePng(ByteSink& sink, const PngRows& rows, PngFilter filter,
                      const std::atomic<bool>& cancel);
-
-// The filter a picture is written with: Up, which turns every row that differs from the one above
-// it in a few places into runs of zeros, unless its rows are all different.
-PngFilter ChooseFilter(const PngRows& rows);
 
 }  // namespace exporter

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -148,6 +149,74 @@ TEST(ExportPng, EveryShapeOfRowsDecodesToItsPixels) {
                 << s.name << ", filter " << int(filter);
         }
     }
+}
+
+// Rows of 16-bit samples, which the writer takes as bytes like any others.
+class DeepRows final : public exporter::PngRows {
+  public:
+    DeepRows(int w, int h) : w_(w), h_(h) {}
+    int Width() const override { return w_; }
+    int Height() const override { return h_; }
+    int BitDepth() const override { return 16; }
+    bool Same(int a, int b) const override { return a / 3 == b / 3; }  // runs of three rows
+    void Read(int y, std::span<std::uint8_t> out) const override {
+        for (int i = 0; i < w_ * 3; ++i) {
+            const std::uint16_t v = Sample(i, y);
+            out[std::size_t(2 * i)] = std::uint8_t(v >> 8);
+            out[std::size_t(2 * i + 1)] = std::uint8_t(v);
+        }
+    }
+    static std::uint16_t Sample(int i, int y) { return std::uint16_t(i * 1031 + y / 3 * 40009); }
+
+  private:
+    int w_, h_;
+};
+
+// The file's samples as stored, most significant byte first, and its bit depth.
+std::vector<std::uint8_t> ReadStored(const std::vector<std::uint8_t>& png, int& depth) {
+    struct Source {
+        const std::vector<std::uint8_t>* bytes;
+        std::size_t at = 0;
+    } source{&png};
+    png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(read);
+    std::vector<std::uint8_t> samples;
+    if (setjmp(png_jmpbuf(read))) {
+        png_destroy_read_struct(&read, &info, nullptr);
+        return {};
+    }
+    png_set_read_fn(read, &source, [](png_structp r, png_bytep data, png_size_t n) {
+        auto* s = static_cast<Source*>(png_get_io_ptr(r));
+        if (s->bytes->size() - s->at < n) png_error(r, "short file");
+        std::memcpy(data, s->bytes->data() + s->at, n);
+        s->at += n;
+    });
+    png_read_png(read, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    depth = png_get_bit_depth(read, info);
+    const png_bytepp rows = png_get_rows(read, info);
+    for (png_uint_32 y = 0; y < png_get_image_height(read, info); ++y)
+        samples.insert(samples.end(), rows[y], rows[y] + png_get_rowbytes(read, info));
+    png_destroy_read_struct(&read, &info, nullptr);
+    return samples;
+}
+
+TEST(ExportPng, WritesSixteenBitSamples) {
+    const DeepRows rows(300, 10);
+    MemorySink sink;
+    const std::atomic<bool> cancel{false};
+    ASSERT_EQ(exporter::WritePng(sink, rows, exporter::PngFilter::Up, cancel), "");
+    ASSERT_TRUE(kxtest::WellFormed(sink.bytes));
+    int depth = 0;
+    const std::vector<std::uint8_t> stored = ReadStored(sink.bytes, depth);
+    EXPECT_EQ(depth, 16);
+    ASSERT_EQ(stored.size(), std::size_t(300 * 3 * 2 * 10));
+    int wrong = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int i = 0; i < 900; ++i) {
+            const std::size_t at = (std::size_t(y) * 900 + std::size_t(i)) * 2;
+            wrong += (stored[at] << 8 | stored[at + 1]) != DeepRows::Sample(i, y);
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(ExportPng, FailedAndCancelledWritesSayWhy) {
