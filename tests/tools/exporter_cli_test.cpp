@@ -535,6 +535,18 @@ TEST_F(ExporterCli, WritesIntoEveryKindOfTarget) {
     ::umask(022);
     const std::vector<Case> cases = {
         {"nothing there", [](const fs::path&) {}, "a.png", 0, "", {"a.png: png"}},
+        {"a name of 255 bytes",
+         [](const fs::path&) {},
+         std::string(251, 'n') + ".png",
+         0,
+         "",
+         {std::string(251, 'n') + ".png: png"}},
+        {"a name with a newline",
+         [](const fs::path&) {},
+         "new\nline.png",
+         0,
+         "",
+         {"new\nline.png: png"}},
         {"a regular file",
          [&](const fs::path& d) { text(d / "a.png", "old"); },
          "a.png",
