@@ -44,8 +44,8 @@ struct WorkPlan {
     int bandThreads = 1;
     friend bool operator==(const WorkPlan&, const WorkPlan&) = default;
 };
-// As many screens as there are cores and jobs, fewer while they would not fit in `limits`, down
-// to one; the cores no screen needs go to the rasteriser's bands.
+// A screen for every four jobs, at most one a core, fewer while they would not fit in `limits`,
+// down to one; the cores no screen needs go to the rasteriser's bands, as many as still fit.
 WorkPlan PlanWork(Size size, int jobs, int cores, const MemoryLimits& limits);
 
 struct RunResult {
