@@ -110,6 +110,17 @@ bool SurfaceRows::Same(int a, int b) const {
                        w * sizeof(std::uint32_t)) == 0;
 }
 
+std::uint64_t SurfaceRows::Fingerprint(int y) const {
+    // Four independent lanes, so that the multiplications overlap.
+    const std::uint32_t* p = &pixels_[std::size_t(y) * std::size_t(width_)];
+    std::uint64_t h[4] = {1, 2, 3, 4};
+    int x = 0;
+    for (; x + 4 <= width_; x += 4)
+        for (int k = 0; k < 4; ++k) h[k] = (h[k] ^ p[x + k]) * 0x9E3779B97F4A7C15u;
+    for (; x < width_; ++x) h[0] = (h[0] ^ p[x]) * 0x9E3779B97F4A7C15u;
+    return h[0] ^ (h[1] << 1) ^ (h[2] << 2) ^ (h[3] << 3);
+}
+
 void SurfaceRows::Read(int y, std::span<std::uint8_t> out) const {
     const std::uint32_t* in = &pixels_[std::size_t(y) * std::size_t(width_)];
     std::uint8_t* o = out.data();
@@ -153,11 +164,14 @@ std::string WritePng(ByteSink& sink, const PngRows& rows, PngFilter filter,
     bool haveRepeat = false;
     struct Remembered {
         int y = -1;
+        std::uint64_t print = 0, printAbove = 0;  // of row y and of the row above it
         DeflateParse parse;
     };
     std::array<Remembered, kRememberedRows> remembered;
     std::size_t nextSlot = 0;
     const bool above = UsesRowAbove(filter);
+    // The fingerprint of the last distinct row, which is the row above whenever a row is compared.
+    std::uint64_t lastPrint = 0;
 
     for (int y = 0; y < height; ++y) {
         if (cancel.load(std::memory_order_relaxed)) return "interrupted";
@@ -169,10 +183,15 @@ std::string WritePng(ByteSink& sink, const PngRows& rows, PngFilter filter,
             }
             add(repeat);
         } else {
-            // The filtered bytes depend on this row, and with some filters on the one above.
+            // The filtered bytes depend on this row, and with some filters on the one above;
+            // fingerprints rule out most rows before their pixels are compared.
+            const std::uint64_t print = rows.Fingerprint(y), printAbove = lastPrint;
+            lastPrint = print;
             const Remembered* seen = nullptr;
             for (const Remembered& r : remembered)
-                if (r.y >= 0 && (!above || (y > 0 && r.y > 0 && rows.Same(y - 1, r.y - 1))) &&
+                if (r.y >= 0 && r.print == print &&
+                    (!above || (y > 0 && r.y > 0 && r.printAbove == printAbove &&
+                                rows.Same(y - 1, r.y - 1))) &&
                     rows.Same(y, r.y)) {
                     seen = &r;
                     break;
@@ -184,6 +203,8 @@ std::string WritePng(ByteSink& sink, const PngRows& rows, PngFilter filter,
                 Remembered& slot = remembered[nextSlot];
                 nextSlot = (nextSlot + 1) % remembered.size();
                 slot.y = y;
+                slot.print = print;
+                slot.printAbove = printAbove;
                 deflater.Parse(filtered, int(bpp), slot.parse);
                 seen = &slot;
             }

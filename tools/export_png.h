@@ -20,6 +20,8 @@ class PngRows {
     virtual int BitDepth() const = 0;
     // Whether rows a and b hold the same pixels.
     virtual bool Same(int a, int b) const = 0;
+    // A fingerprint of row y: rows with the same pixels have the same one.
+    virtual std::uint64_t Fingerprint(int y) const = 0;
     // Row y as R, G, B samples, Width() * 3 * BitDepth() / 8 bytes.
     virtual void Read(int y, std::span<std::uint8_t> out) const = 0;
 };
@@ -33,6 +35,7 @@ class SurfaceRows final : public PngRows {
     int Height() const override { return height_; }
     int BitDepth() const override { return 8; }
     bool Same(int a, int b) const override;
+    std::uint64_t Fingerprint(int y) const override;
     void Read(int y, std::span<std::uint8_t> out) const override;
 
   private:

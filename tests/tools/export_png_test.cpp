@@ -159,6 +159,7 @@ class DeepRows final : public exporter::PngRows {
     int Height() const override { return h_; }
     int BitDepth() const override { return 16; }
     bool Same(int a, int b) const override { return a / 3 == b / 3; }  // runs of three rows
+    std::uint64_t Fingerprint(int y) const override { return std::uint64_t(y / 3); }
     void Read(int y, std::span<std::uint8_t> out) const override {
         for (int i = 0; i < w_ * 3; ++i) {
             const std::uint16_t v = Sample(i, y);
