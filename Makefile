@@ -13,9 +13,10 @@ BUILD_PACKAGES := build-essential cmake g++ pkg-config libpng-dev libfreetype-de
                   libfontconfig-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev \
                   qt6-base-dev fonts-dejavu-core
 # The end-to-end tests run the program on a virtual X server and compare screenshots.
-# The packaging test renders the manual pages and validates the AppStream metainfo.
+# The packaging test renders the manual pages and validates the AppStream metainfo; the exporter's
+# tests read its PNG files with Pillow too.
 TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool x11-apps imagemagick x11-xserver-utils \
-                 man-db groff-base appstream
+                 man-db groff-base appstream python3 python3-pil
 
 EXPORTER := build/tools/karolux-render
 PROGRAM := build/shell/karolux

@@ -5,10 +5,34 @@
 namespace exporter {
 
 std::string Quoted(std::string_view text) {
+    // Escaped so that whatever the user typed stays on one line and reads back unambiguously.
     std::string quoted(1, '"');
-    quoted += text;
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += char(c);
+        } else if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (c == '\r') {
+            quoted += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            constexpr char kHex[] = "0123456789abcdef";
+            quoted += "\\x";
+            quoted += kHex[c >> 4];
+            quoted += kHex[c & 15];
+        } else {
+            quoted += char(c);
+        }
+    }
     quoted += '"';
     return quoted;
+}
+
+std::string Escaped(std::string_view text) {
+    const std::string quoted = Quoted(text);
+    return quoted.substr(1, quoted.size() - 2);
 }
 
 namespace {
@@ -25,11 +49,10 @@ bool ParseNumber(std::string_view text, std::int64_t cap, std::int64_t& value) {
     return true;
 }
 
-std::string PatternIds() {
-    std::string ids;
-    for (const render::PatternInfo& p : render::Patterns())
-        ids += (ids.empty() ? "" : ", ") + std::to_string(p.id);
-    return ids;
+bool SameLetters(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
@@ -74,7 +97,7 @@ std::string ParseSizeList(std::string_view text, std::vector<Size>& sizes) {
 }
 
 std::string ParsePattern(std::string_view text, bool& all, std::uint16_t& id) {
-    all = text == "all";
+    all = SameLetters(text, "all");
     if (all) return {};
     std::int64_t value = 0;
     if (ParseNumber(text, 0xFFFF, value) && value <= 0xFFFF &&
@@ -82,7 +105,12 @@ std::string ParsePattern(std::string_view text, bool& all, std::uint16_t& id) {
         id = std::uint16_t(value);
         return {};
     }
-    return "no pattern " + Quoted(text) + ": give one of " + PatternIds() + ", or \"all\"";
+    for (const render::PatternInfo& p : render::Patterns())
+        if (SameLetters(text, p.slug)) {
+            id = p.id;
+            return {};
+        }
+    return "no pattern " + Quoted(text) + ": give an id or a name from --list, or \"all\"";
 }
 
 Parsed ParseArguments(std::span<const std::string_view> args) {
@@ -144,36 +172,51 @@ Parsed ParseArguments(std::span<const std::string_view> args) {
         o.action = Action::List;
         return result;
     }
-    if (!havePattern) return fail("missing --pattern ID (or --pattern all); see --help");
+    if (!havePattern) return fail("missing --pattern ID|NAME (or --pattern all); see --help");
     if (!haveSize) return fail("missing --size WxH; see --help");
     if (!haveOutput)
         return fail(o.allPatterns ? "missing --output DIR" : "missing --output FILE.png");
     if (!o.allPatterns && o.sizes.size() > 1)
         return fail("several sizes need --pattern all and an output folder");
+    if (o.allPatterns && o.output == "-")
+        return fail("--output - takes one pattern at one size; give a folder for \"all\"");
     return result;
 }
 
 std::string HelpText() {
     return "Usage:\n"
-           "  karolux-render --pattern ID --size WxH --output FILE.png\n"
+           "  karolux-render --pattern ID|NAME --size WxH --output FILE.png|-\n"
            "  karolux-render --pattern all --size WxH[,WxH...] --output DIR\n"
            "  karolux-render --list | --help | --version\n"
            "\n"
            "Renders test patterns, exactly as the program shows them on a screen of W x H pixels,\n"
            "into 8-bit RGB PNG files.\n"
            "\n"
-           "  --pattern ID    a pattern id from --list, or \"all\" for every pattern\n"
+           "  --pattern ID    a pattern by its id or its name from --list (\"101\", \"grid\",\n"
+           "                  in any case), or \"all\" for every pattern\n"
            "  --size WxH      the screen size; W and H from 1 to 32767, at most 268435456\n"
            "                  (2^28) pixels in all. With \"all\", a comma-separated list.\n"
-           "  --output PATH   the PNG file to write; with \"all\", the folder to write\n"
-           "                  ID-NAME.png into (created if missing), and with several sizes\n"
-           "                  its subfolders WxH/\n"
-           "  --list          print the pattern ids and menu texts\n"
+           "  --output PATH   the PNG file to write, or \"-\" for standard output; with \"all\",\n"
+           "                  the folder to write ID-NAME.png into (created if missing), and\n"
+           "                  with several sizes its subfolders WxH/\n"
+           "  --list          print each pattern's id, name and menu text\n"
            "  --help          print this text\n"
            "  --version       print the version\n"
            "\n"
-           "Files are written whole or not at all. Batches use every core the process may run\n"
-           "on and show progress on a terminal.\n"
+           "Outputs:\n"
+           "  Every folder and file of a run is checked before the first file is written, so a\n"
+           "  refused run changes nothing. A regular file appears whole or not at all: it is\n"
+           "  written unnamed (or under a short hidden name), synced to disk, and only then\n"
+           "  takes its name, replacing any file there with the same permission bits (and owner,\n"
+           "  where allowed). A file with other hard links is replaced under this name only;\n"
+           "  its other names keep the old picture. A symbolic link to a regular file, or to\n"
+           "  nothing, is itself replaced by the new file, and what it pointed to is left\n"
+           "  untouched. A device, a FIFO, or a link to one (/dev/null, /dev/stdout) is written\n"
+           "  into as it is.\n"
+           "\n"
+           "Batches render as many screens at once as the cores and the memory the process may\n"
+           "use allow (its address-space limit, its control group's limit, the free memory),\n"
+           "down to one at a time, and show progress on a terminal.\n"
            "\n"
            "Exit status: 0 done, 2 bad input or an output that could not be written,\n"
            "130 interrupted.\n";

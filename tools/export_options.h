@@ -11,8 +11,11 @@
 
 namespace exporter {
 
-// Text in double quotes, for messages that name what the user gave.
+// Text in double quotes, for messages that name what the user gave: quotes, backslashes and
+// control characters escaped (\", \\, \n, \x1b), so that a message is always one line.
 std::string Quoted(std::string_view text);
+// The same without the quotes.
+std::string Escaped(std::string_view text);
 
 // A screen is at most 32767 pixels across and down (its rectangle holds 16-bit coordinates), and
 // one screen's pixels must fit comfortably in memory: 2^28 pixels take 1 GiB.
@@ -32,7 +35,7 @@ struct Options {
     bool allPatterns = false;
     std::uint16_t pattern = 0;  // when not all
     std::vector<Size> sizes;
-    std::string output;
+    std::string output;  // "-": standard output
 };
 
 struct Parsed {

@@ -1,176 +1,225 @@
 #include "tools/export_png.h"
 
-#include <fcntl.h>
-#include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <zlib.h>
 
-#include <cerrno>
+#include <array>
 #include <cstring>
-#include <filesystem>
-#include <random>
-#include <utility>
 #include <vector>
 
 #include "platform/surface.h"
-#include "tools/export_options.h"
+#include "tools/export_deflate.h"
 
 namespace exporter {
 
 namespace {
 
-namespace fs = std::filesystem;
+// IDAT chunks of this size keep the buffer small without many chunk headers.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+// Distinct rows whose compression is kept for rows that repeat them further down: enough for
+// pictures that alternate between a few kinds of rows.
+constexpr std::size_t kRememberedRows = 4;
 
-std::string FolderOf(const std::string& path) {
-    const fs::path folder = fs::path(path).parent_path();
-    return folder.empty() ? std::string(".") : folder.string();
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    const std::uint8_t b[4] = {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8),
+                               std::uint8_t(v)};
+    out.insert(out.end(), b, b + 4);
 }
 
-std::string CreateError(int error, const std::string& folder) {
-    switch (error) {
-        case ENOENT:
-            // Also what a file system that takes no new files (/proc) answers.
-            if (std::error_code ec; !fs::exists(folder, ec))
-                return "folder " + Quoted(folder) + " does not exist";
+int WriteChunk(ByteSink& sink, const char (&type)[5], std::span<const std::uint8_t> data) {
+    std::vector<std::uint8_t> head;
+    PutBigEndian(head, std::uint32_t(data.size()));
+    head.insert(head.end(), type, type + 4);
+    std::uint32_t crc = std::uint32_t(crc32_z(0, head.data() + 4, 4));
+    // zlib answers 0 for no buffer at all, as IEND's empty span has.
+    if (!data.empty()) crc = std::uint32_t(crc32_z(crc, data.data(), data.size()));
+    std::vector<std::uint8_t> tail;
+    PutBigEndian(tail, crc);
+    if (int e = sink.Write(head)) return e;
+    if (int e = data.empty() ? 0 : sink.Write(data)) return e;
+    return sink.Write(tail);
+}
+
+bool UsesRowAbove(PngFilter f) {
+    return f == PngFilter::Up || f == PngFilter::Average || f == PngFilter::Paeth;
+}
+
+// `above` is all zeros for the first row, as the format has it.
+void Filter(PngFilter f, const std::uint8_t* row, const std::uint8_t* above, std::size_t n,
+            std::size_t bpp, std::uint8_t* out) {
+    out[0] = std::uint8_t(f);
+    ++out;
+    switch (f) {
+        case PngFilter::None:
+            std::memcpy(out, row, n);
             break;
-        case ENOTDIR:
-            return Quoted(folder) + " is not a folder";
+        case PngFilter::Sub:
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = std::uint8_t(row[i] - (i >= bpp ? row[i - bpp] : 0));
+            break;
+        case PngFilter::Up:
+            for (std::size_t i = 0; i < n; ++i) out[i] = std::uint8_t(row[i] - above[i]);
+            break;
+        case PngFilter::Average:
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = std::uint8_t(row[i] -
+                                      ((unsigned(i >= bpp ? row[i - bpp] : 0) + above[i]) >> 1));
+            break;
+        case PngFilter::Paeth:
+            for (std::size_t i = 0; i < n; ++i) {
+                const int a = i >= bpp ? row[i - bpp] : 0, b = above[i],
+                          c = i >= bpp ? above[i - bpp] : 0;
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                          pc = std::abs(p - c);
+                out[i] = std::uint8_t(row[i] - (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+            }
+            break;
     }
-    return "cannot write in folder " + Quoted(folder) + ": " + std::strerror(error);
 }
 
-struct PngErrors {
-    std::FILE* stream = nullptr;
-    int writeError = 0;  // errno of a failed write
-    char message[160] = "";
+// The last two rows read, so that filtering a row by the one above reads each row once.
+class RowReader {
+  public:
+    RowReader(const PngRows& rows, std::size_t bytes) : rows_(rows) {
+        for (Slot& s : slots_) s.bytes.resize(bytes);
+    }
+    const std::uint8_t* Get(int y) {
+        for (Slot& s : slots_)
+            if (s.y == y) return s.bytes.data();
+        Slot& s = slots_[next_];
+        next_ ^= 1;
+        rows_.Read(y, s.bytes);
+        s.y = y;
+        return s.bytes.data();
+    }
+
+  private:
+    struct Slot {
+        int y = -1;
+        std::vector<std::uint8_t> bytes;
+    };
+    const PngRows& rows_;
+    std::array<Slot, 2> slots_;
+    int next_ = 0;
 };
-
-[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
-    auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
-    std::snprintf(errors->message, sizeof errors->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-// Our own output functions, to report why a write failed (a full disk) rather than only that.
-void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
-    auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
-    if (std::fwrite(data, 1, length, errors->stream) != length) {
-        errors->writeError = errno ? errno : EIO;
-        png_error(png, "write failed");
-    }
-}
-
-void OnPngFlush(png_structp png) {
-    auto* errors = static_cast<PngErrors*>(png_get_error_ptr(png));
-    if (std::fflush(errors->stream) != 0) {
-        errors->writeError = errno ? errno : EIO;
-        png_error(png, "write failed");
-    }
-}
-
-// An error in libpng jumps back into this frame, so nothing in it may need destroying.
-bool WriteRows(png_structp png, png_infop info, int width, int height, const std::uint32_t* pixels,
-               std::uint8_t* row, const std::atomic<bool>& cancel) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, png_get_error_ptr(png), OnPngWrite, OnPngFlush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Patterns are large runs of a few colours: the fastest level already packs them tightly,
-    // and a batch at 8K spends most of its time here.
-    png_set_compression_level(png, 1);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        if (cancel.load(std::memory_order_relaxed)) png_error(png, "interrupted");
-        const std::uint32_t* in = pixels + std::size_t(y) * std::size_t(width);
-        std::uint8_t* out = row;
-        for (int x = 0; x < width; ++x) {
-            const platform::COLORREF c = platform::ColorFromPixel(in[x]);
-            *out++ = platform::GetRValue(c);
-            *out++ = platform::GetGValue(c);
-            *out++ = platform::GetBValue(c);
-        }
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    return true;
-}
 
 }  // namespace
 
-std::string CheckOutputFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return "output " + Quoted(path) + " is a folder, not a file";
-    if (fs::path(path).filename().empty()) return "output " + Quoted(path) + " names no file";
-    return {};
+bool SurfaceRows::Same(int a, int b) const {
+    const std::size_t w = std::size_t(width_);
+    return std::memcmp(&pixels_[std::size_t(a) * w], &pixels_[std::size_t(b) * w],
+                       w * sizeof(std::uint32_t)) == 0;
 }
 
-OutputFile::OutputFile(const std::string& finalPath, std::string& error) : finalPath_(finalPath) {
-    const fs::path path(finalPath);
-    const std::string folder = FolderOf(finalPath);
-    std::random_device random;
-    for (int attempt = 0; attempt < 32; ++attempt) {
-        // ".NAME.1a2b3c4d.tmp": hidden, and plainly not a finished file.
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", unsigned(random()));
-        std::string name(1, '.');
-        name += path.filename().string();
-        name += suffix;
-        const std::string temp = (fs::path(folder) / name).string();
-        // Created with 0666 so that the umask gives the file the mode any new file would get.
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            error = CreateError(errno, folder);
-            return;
-        }
-        tempPath_ = temp;
-        stream_ = ::fdopen(fd, "wb");
-        if (!stream_) {
-            error = CreateError(errno, folder);
-            ::close(fd);
-        }
-        return;
+std::uint64_t SurfaceRows::Fingerprint(int y) const {
+    // Four independent lanes, so that the multiplications overlap.
+    const std::uint32_t* p = &pixels_[std::size_t(y) * std::size_t(width_)];
+    std::uint64_t h[4] = {1, 2, 3, 4};
+    int x = 0;
+    for (; x + 4 <= width_; x += 4)
+        for (int k = 0; k < 4; ++k) h[k] = (h[k] ^ p[x + k]) * 0x9E3779B97F4A7C15u;
+    for (; x < width_; ++x) h[0] = (h[0] ^ p[x]) * 0x9E3779B97F4A7C15u;
+    return h[0] ^ (h[1] << 1) ^ (h[2] << 2) ^ (h[3] << 3);
+}
+
+void SurfaceRows::Read(int y, std::span<std::uint8_t> out) const {
+    const std::uint32_t* in = &pixels_[std::size_t(y) * std::size_t(width_)];
+    std::uint8_t* o = out.data();
+    for (int x = 0; x < width_; ++x, o += 3) {
+        const platform::COLORREF c = platform::ColorFromPixel(in[x]);
+        o[0] = platform::GetRValue(c);
+        o[1] = platform::GetGValue(c);
+        o[2] = platform::GetBValue(c);
     }
-    error = "cannot find a free temporary name in folder " + Quoted(folder);
 }
 
-OutputFile::~OutputFile() {
-    if (stream_) std::fclose(stream_);
-    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
-}
+std::string WritePng(ByteSink& sink, const PngRows& rows, PngFilter filter,
+                     const std::atomic<bool>& cancel) {
+    const int width = rows.Width(), height = rows.Height(), depth = rows.BitDepth();
+    const std::size_t bpp = std::size_t(3 * depth / 8), rowBytes = std::size_t(width) * bpp;
+    auto failed = [](int error) { return std::string(std::strerror(error)); };
 
-std::string OutputFile::Commit() {
-    std::FILE* stream = std::exchange(stream_, nullptr);
-    if (!stream) return "cannot write " + Quoted(finalPath_);
-    int error = 0;
-    if (std::fflush(stream) != 0 || std::ferror(stream)) error = errno ? errno : EIO;
-    if (std::fclose(stream) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) error = errno;
-    if (error != 0) return "cannot write " + Quoted(finalPath_) + ": " + std::strerror(error);
-    tempPath_.clear();
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (int e = sink.Write(kSignature)) return failed(e);
+    std::vector<std::uint8_t> header;
+    PutBigEndian(header, std::uint32_t(width));
+    PutBigEndian(header, std::uint32_t(height));
+    // Bit depth, colour type 2 (RGB), deflate, adaptive filtering, no interlace.
+    header.insert(header.end(), {std::uint8_t(depth), 2, 0, 0, 0});
+    if (int e = WriteChunk(sink, "IHDR", header)) return failed(e);
+
+    // The zlib stream: its header (deflate, 32 KiB window, fastest), the blocks, Adler-32.
+    std::vector<std::uint8_t> idat = {0x78, 0x01};
+    idat.reserve(kChunkBytes + 4096);
+    Deflater deflater(idat);
+    std::uint32_t adler = 1;
+    auto add = [&](const DeflateParse& parse) {
+        deflater.Add(parse);
+        adler = std::uint32_t(adler32_combine(adler, parse.adler, z_off_t(parse.length)));
+    };
+
+    RowReader reader(rows, rowBytes);
+    const std::vector<std::uint8_t> zeros(rowBytes, 0);
+    std::vector<std::uint8_t> filtered(rowBytes + 1);
+    DeflateParse repeat;  // a row that repeats the one above it: Up, then zeros
+    bool haveRepeat = false;
+    struct Remembered {
+        int y = -1;
+        std::uint64_t print = 0, printAbove = 0;  // of row y and of the row above it
+        DeflateParse parse;
+    };
+    std::array<Remembered, kRememberedRows> remembered;
+    std::size_t nextSlot = 0;
+    const bool above = UsesRowAbove(filter);
+    // The fingerprint of the last distinct row, which is the row above whenever a row is compared.
+    std::uint64_t lastPrint = 0;
+
+    for (int y = 0; y < height; ++y) {
+        if (cancel.load(std::memory_order_relaxed)) return "interrupted";
+        if (y > 0 && rows.Same(y, y - 1)) {
+            if (!haveRepeat) {
+                Filter(PngFilter::Up, zeros.data(), zeros.data(), rowBytes, bpp, filtered.data());
+                deflater.Parse(filtered, int(bpp), repeat);
+                haveRepeat = true;
+            }
+            add(repeat);
+        } else {
+            // The filtered bytes depend on this row, and with some filters on the one above;
+            // fingerprints rule out most rows before their pixels are compared.
+            const std::uint64_t print = rows.Fingerprint(y), printAbove = lastPrint;
+            lastPrint = print;
+            const Remembered* seen = nullptr;
+            for (const Remembered& r : remembered)
+                if (r.y >= 0 && r.print == print &&
+                    (!above || (y > 0 && r.y > 0 && r.printAbove == printAbove &&
+                                rows.Same(y - 1, r.y - 1))) &&
+                    rows.Same(y, r.y)) {
+                    seen = &r;
+                    break;
+                }
+            if (!seen) {
+                const std::uint8_t* row = reader.Get(y);
+                const std::uint8_t* up = y > 0 && above ? reader.Get(y - 1) : zeros.data();
+                Filter(filter, row, up, rowBytes, bpp, filtered.data());
+                Remembered& slot = remembered[nextSlot];
+                nextSlot = (nextSlot + 1) % remembered.size();
+                slot.y = y;
+                slot.print = print;
+                slot.printAbove = printAbove;
+                deflater.Parse(filtered, int(bpp), slot.parse);
+                seen = &slot;
+            }
+            add(seen->parse);
+        }
+        if (idat.size() >= kChunkBytes) {
+            if (int e = WriteChunk(sink, "IDAT", idat)) return failed(e);
+            idat.clear();
+        }
+    }
+    deflater.Finish();
+    PutBigEndian(idat, adler);
+    if (int e = WriteChunk(sink, "IDAT", idat)) return failed(e);
+    if (int e = WriteChunk(sink, "IEND", {})) return failed(e);
     return {};
-}
-
-std::string WritePng(std::FILE* stream, int width, int height,
-                     std::span<const std::uint32_t> pixels, const std::atomic<bool>& cancel) {
-    std::vector<std::uint8_t> row(std::size_t(width) * 3);
-    PngErrors errors;
-    errors.stream = stream;
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &errors, OnPngError, OnPngWarning);
-    if (!png) return "out of memory";
-    png_infop info = png_create_info_struct(png);
-    const bool started = info != nullptr;
-    const bool ok =
-        started && WriteRows(png, info, width, height, pixels.data(), row.data(), cancel);
-    png_destroy_write_struct(&png, &info);
-    if (ok && std::fflush(stream) != 0) errors.writeError = errno ? errno : EIO;
-    if (ok && errors.writeError == 0) return {};
-    if (errors.writeError) return std::strerror(errors.writeError);
-    return started ? errors.message : "out of memory";
 }
 
 }  // namespace exporter

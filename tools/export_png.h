@@ -1,41 +1,65 @@
-// Writing a screen as a PNG file that appears whole or not at all.
+// Writing a picture as a PNG file, fast for pictures whose rows repeat.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 
 namespace exporter {
 
-// A file written under a temporary name in the folder of its final path, so that the final path
-// only ever names a complete file. Unless committed, the temporary file is removed.
-class OutputFile {
+// Where the picture's rows come from, in the file's sample order. The writer asks which rows are
+// alike before it reads them, and reads each distinct row once or twice.
+class PngRows {
   public:
-    // On failure `error` says why (a missing folder, a folder we may not write in) and the object
-    // holds no file.
-    OutputFile(const std::string& finalPath, std::string& error);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    std::FILE* stream() const { return stream_; }
-    // Closes the file and gives it its final name; returns an error line or an empty string.
-    std::string Commit();
-
-  private:
-    std::string finalPath_, tempPath_;
-    std::FILE* stream_ = nullptr;
+    virtual ~PngRows() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // 8 or 16 bits a sample; samples of 16 bits are read most significant byte first.
+    virtual int BitDepth() const = 0;
+    // Whether rows a and b hold the same pixels.
+    virtual bool Same(int a, int b) const = 0;
+    // A fingerprint of row y: rows with the same pixels have the same one.
+    virtual std::uint64_t Fingerprint(int y) const = 0;
+    // Row y as R, G, B samples, Width() * 3 * BitDepth() / 8 bytes.
+    virtual void Read(int y, std::span<std::uint8_t> out) const = 0;
 };
 
-// Writes `pixels` (surface pixels, row by row) as an 8-bit RGB PNG. Stops with an error when
-// `cancel` becomes true. Returns why it failed ("No space left on device", "interrupted"), or an
-// empty string.
-std::string WritePng(std::FILE* stream, int width, int height,
-                     std::span<const std::uint32_t> pixels, const std::atomic<bool>& cancel);
+// Surface pixels (R, G, B, X bytes in memory), row by row, as 8-bit RGB.
+class SurfaceRows final : public PngRows {
+  public:
+    SurfaceRows(int width, int height, std::span<const std::uint32_t> pixels)
+        : width_(width), height_(height), pixels_(pixels) {}
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    int BitDepth() const override { return 8; }
+    bool Same(int a, int b) const override;
+    std::uint64_t Fingerprint(int y) const override;
+    void Read(int y, std::span<std::uint8_t> out) const override;
 
-// The error line for a path that cannot be an output file, or an empty string.
-std::string CheckOutputFile(const std::string& path);
+  private:
+    int width_, height_;
+    std::span<const std::uint32_t> pixels_;
+};
+
+// Row filters of the format, by their number in the file.
+enum class PngFilter : std::uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
+
+// Where the file's bytes go: returns 0, or the errno of a failed write.
+class ByteSink {
+  public:
+    virtual ~ByteSink() = default;
+    virtual int Write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// Writes `rows` as an RGB PNG with one filter for the whole picture: every row that repeats the
+// one above it is stored filtered by Up (all zeros, compressed once), every other row with
+// `filter`, and a row whose filtered bytes were seen a few distinct rows before by replaying their
+// compression. The exporter uses Up, which measured smallest on the patterns: it turns a row that
+// differs from the one above it in a few places into runs of zeros. Stops with "interrupted" when
+// `cancel` becomes true. Returns why it failed ("No space left on device"), or an empty string.
+std::string WritePng(ByteSink& sink, const PngRows& rows, PngFilter filter,
+                     const std::atomic<bool>& cancel);
 
 }  // namespace exporter

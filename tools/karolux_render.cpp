@@ -52,22 +52,27 @@ int main(int argc, char** argv) {
             return 0;
         case exporter::Action::List:
             for (const render::PatternInfo& p : render::Patterns())
-                std::printf("%u %.*s\n", unsigned(p.id), int(p.menuText.size()), p.menuText.data());
+                std::printf("%u %-14.*s %.*s\n", unsigned(p.id), int(p.slug.size()), p.slug.data(),
+                            int(p.menuText.size()), p.menuText.data());
             return 0;
         case exporter::Action::Render:
             break;
     }
 
-    if (std::string error = exporter::PrepareOutput(options); !error.empty()) return Fail(error);
+    const std::vector<exporter::Job> jobs = exporter::PlanJobs(options);
+    if (std::string error = exporter::PrepareOutput(options, jobs); !error.empty())
+        return Fail(error);
 
+    // Without SA_RESTART, so that a wait for a FIFO's reader ends too.
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    // A reader that goes away is a failed write, told in one line like any other.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // Registers the resources once, before the workers look them up.
     resources::KaroluxInstance();
-    const std::vector<exporter::Job> jobs = exporter::PlanJobs(options);
     const bool progress = options.allPatterns && isatty(STDERR_FILENO);
     const exporter::RunResult result = exporter::RunJobs(
         jobs, exporter::UsableCores(), exporter::UsableMemory(), progress, stopRequested);
@@ -77,6 +82,7 @@ int main(int argc, char** argv) {
     }
     if (!result.error.empty()) return Fail(result.error);
     if (options.allPatterns)
-        std::printf("%d files written in %s\n", result.written, options.output.c_str());
+        std::printf("%d files written in %s\n", result.written,
+                    exporter::Escaped(options.output).c_str());
     return 0;
 }

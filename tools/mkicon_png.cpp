@@ -20,6 +20,7 @@
 #include "platform/surface.h"
 #include "resources/karolux_resources.h"
 #include "tools/export_png.h"
+#include "tools/export_target.h"
 
 namespace {
 
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
     exporter::OutputFile file(argv[1], error);
     if (error.empty()) {
         const std::atomic<bool> cancel{false};
-        error = exporter::WritePng(file.stream(), size, size, pixels, cancel);
+        const exporter::SurfaceRows rows(size, size, pixels);
+        error = exporter::WritePng(file, rows, exporter::PngFilter::Up, cancel);
     }
     if (error.empty()) error = file.Commit();
     if (!error.empty()) {

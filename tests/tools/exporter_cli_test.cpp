@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,11 +14,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "render/render.h"
 #include "test_png.h"
 
 namespace {
@@ -36,9 +41,10 @@ std::string ReadAll(const fs::path& path) {
     return s.str();
 }
 
-// Starts the exporter in `cwd` with stdout and stderr going to files in `logs`.
+// Starts the exporter in `cwd` with stdout and stderr going to files in `logs`, as user `uid`
+// when one is given (for root to see what a user sees).
 pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& logs,
-            rlim_t addressLimit = 0) {
+            rlim_t addressLimit = 0, uid_t uid = 0) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     std::vector<char*> argv{const_cast<char*>(KAROLUX_RENDER_BINARY)};
@@ -53,6 +59,7 @@ pid_t Start(const std::vector<std::string>& args, const fs::path& cwd, const fs:
         const rlimit limit{addressLimit, addressLimit};
         ::setrlimit(RLIMIT_AS, &limit);
     }
+    if (uid && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(97);
     ::execv(argv[0], argv.data());
     ::_exit(98);
 }
@@ -82,12 +89,6 @@ std::vector<std::string> Files(const fs::path& folder) {
     return files;
 }
 
-bool AnyTemporary(const fs::path& folder) {
-    for (const std::string& f : Files(folder))
-        if (f.find(".tmp") != std::string::npos) return true;
-    return false;
-}
-
 const std::vector<std::string> kFileNames = {
     "101-grid.png",         "102-gamma.png",     "103-gray-shades.png",    "104-white.png",
     "105-checker-fmax.png", "107-karolux.png",   "109-checker-fmax-2.png", "110-black-0.png",
@@ -115,9 +116,9 @@ class ExporterCli : public ::testing::Test {
         fs::remove_all(root_, ec);
     }
 
-    Result Run(const std::vector<std::string>& args, rlim_t addressLimit = 0) {
+    Result Run(const std::vector<std::string>& args, rlim_t addressLimit = 0, uid_t uid = 0) {
         Result r;
-        r.status = Wait(Start(args, work_, logs_, addressLimit));
+        r.status = Wait(Start(args, work_, logs_, addressLimit, uid));
         r.out = ReadAll(logs_ / "stdout");
         r.err = ReadAll(logs_ / "stderr");
         return r;
@@ -140,11 +141,33 @@ TEST_F(ExporterCli, ListsHelpsAndTellsItsVersion) {
     EXPECT_EQ(list.status, 0);
     EXPECT_EQ(list.err, "");
     EXPECT_EQ(list.out,
-              "101 Grid\n102 Gamma\n103 Gray Shades\n104 White\n105 Checker @fmax\n107 Karolux\n"
-              "109 Checker @fmax/2\n110 Black 0\n111 Gray  0.25\n112 Gray  0.50\n"
-              "113 Gray  0.75\n114 RED\n115 GREEN\n116 BLUE\n117 Horiz\n118 Vert\n"
-              "119 White bands\n120 Both\n201 Colour bars\n202 Black level\n203 White level\n"
-              "204 Ramps\n205 Gray steps\n206 Cyan\n207 Magenta\n208 Yellow\n209 Zone plate\n");
+              "101 grid           Grid\n"
+              "102 gamma          Gamma\n"
+              "103 gray-shades    Gray Shades\n"
+              "104 white          White\n"
+              "105 checker-fmax   Checker @fmax\n"
+              "107 karolux        Karolux\n"
+              "109 checker-fmax-2 Checker @fmax/2\n"
+              "110 black-0        Black 0\n"
+              "111 gray-0-25      Gray  0.25\n"
+              "112 gray-0-50      Gray  0.50\n"
+              "113 gray-0-75      Gray  0.75\n"
+              "114 red            RED\n"
+              "115 green          GREEN\n"
+              "116 blue           BLUE\n"
+              "117 horiz          Horiz\n"
+              "118 vert           Vert\n"
+              "119 white-bands    White bands\n"
+              "120 both           Both\n"
+              "201 colour-bars    Colour bars\n"
+              "202 black-level    Black level\n"
+              "203 white-level    White level\n"
+              "204 ramps          Ramps\n"
+              "205 gray-steps     Gray steps\n"
+              "206 cyan           Cyan\n"
+              "207 magenta        Magenta\n"
+              "208 yellow         Yellow\n"
+              "209 zone-plate     Zone plate\n");
 
     Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -154,7 +177,8 @@ TEST_F(ExporterCli, ListsHelpsAndTellsItsVersion) {
     Result help = Run({"--pattern", "101", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage:\n", 0), 0u);
-    for (const char* text : {"--pattern ID", "--size WxH", "--output", "32767", "268435456"})
+    for (const char* text : {"--pattern ID|NAME", "--size WxH", "--output", "32767", "268435456",
+                             "symbolic link", "is itself replaced", "hard links", "/dev/stdout"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     EXPECT_TRUE(Files(work_).empty());
 }
@@ -242,7 +266,10 @@ TEST_F(ExporterCli, RefusesBadInputAndWritesNothing) {
         {single("65637", "8x8", "a.png"), "no pattern \"65637\""},
         {single("abc", "8x8", "a.png"), "no pattern \"abc\""},
         {single("-101", "8x8", "a.png"), "no pattern \"-101\""},
-        {single("ALL", "8x8", "a.png"), "no pattern \"ALL\""},
+        {single("grid ", "8x8", "a.png"), "no pattern \"grid \""},
+        {single("gray-0.25", "8x8", "a.png"), "no pattern \"gray-0.25\""},
+        // Whatever the user typed stays on the one line, escaped.
+        {single("gr\nid\x1b", "8x8", "a.png"), "no pattern \"gr\\nid\\x1b\""},
         // Sizes.
         {single("101", "10x", "a.png"), "malformed size \"10x\": expected WxH"},
         {single("101", "x10", "a.png"), "malformed size \"x10\""},
@@ -263,6 +290,10 @@ TEST_F(ExporterCli, RefusesBadInputAndWritesNothing) {
         {single("all", "640x480,640x480", "out"), "size 640x480 is listed twice"},
         {single("all", "8x8,0x8", "out"), outOfRange},
         // Outputs.
+        {single("all", "8x8", "-"), "--output - takes one pattern at one size"},
+        {single("101", "8x8", "new\nline/a.png"), "folder \"new\\nline\" does not exist"},
+        {single("101", "8x8", std::string(256, 'n')), "a file name has at most 255 bytes"},
+        {single("all", "8x8", "existing-folder/" + std::string(256, 'n')), "File name too long"},
         {single("101", "8x8", "existing-folder"), "\"existing-folder\" is a folder, not a file"},
         {single("101", "8x8", "nothing/"), "\"nothing/\" names no file"},
         {single("101", "8x8", "missing/a.png"), "folder \"missing\" does not exist"},
@@ -285,12 +316,15 @@ TEST_F(ExporterCli, RefusesBadInputAndWritesNothing) {
 }
 
 TEST_F(ExporterCli, RefusesAFolderItMayNotWriteIn) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+    // Root may write in any folder: it runs the exporter as a user.
+    const uid_t user = ::geteuid() == 0 ? 65534 : 0;
+    fs::permissions(work_, fs::perms::all);
     fs::create_directory(work_ / "locked");
-    fs::permissions(work_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    ExpectRefusal(Run({"--pattern", "101", "--size", "8x8", "--output", "locked/a.png"}),
+    fs::permissions(work_ / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    ExpectRefusal(Run({"--pattern", "101", "--size", "8x8", "--output", "locked/a.png"}, 0, user),
                   "cannot write in folder \"locked\": Permission denied");
-    ExpectRefusal(Run({"--pattern", "all", "--size", "8x8", "--output", "locked/out"}),
+    ExpectRefusal(Run({"--pattern", "all", "--size", "8x8", "--output", "locked/out"}, 0, user),
                   "cannot create folder \"locked/out\": Permission denied");
     fs::permissions(work_ / "locked", fs::perms::owner_all);
     EXPECT_TRUE(Files(work_).empty());
@@ -331,11 +365,12 @@ TEST_F(ExporterCli, WritesEveryPatternAtEverySizeIntoSubfolders) {
 }
 
 TEST_F(ExporterCli, AFailedFileStopsTheBatchAndLeavesOnlyWholeFiles) {
-    // A folder where one file must go: its rename fails after the picture was written.
-    fs::create_directories(work_ / "out" / "64x48" / "105-checker-fmax.png");
+    // A target that takes nothing: the failure comes while the picture is written.
+    fs::create_directories(work_ / "out" / "64x48");
+    fs::create_symlink("/dev/full", work_ / "out" / "64x48" / "105-checker-fmax.png");
     const Result r = Run({"--pattern", "all", "--size", "64x48,32x24", "--output", "out"});
-    ExpectRefusal(r, "cannot write \"out/64x48/105-checker-fmax.png\": Is a directory");
-    EXPECT_FALSE(AnyTemporary(work_));
+    ExpectRefusal(r, "cannot write \"out/64x48/105-checker-fmax.png\": No space left on device");
+    EXPECT_TRUE(fs::is_symlink(work_ / "out" / "64x48" / "105-checker-fmax.png"));
     for (const std::string& file : Files(work_)) {
         const kxtest::PngImage png = kxtest::ReadPng((work_ / file).string());
         EXPECT_TRUE(png.ok) << file;
@@ -362,35 +397,299 @@ TEST_F(ExporterCli, ShowsProgressOnATerminal) {
     EXPECT_NE(shown.find("27 files written in out"), std::string::npos) << shown;
 }
 
-TEST_F(ExporterCli, AnInterruptedBatchRemovesItsTemporaryFiles) {
+// Every file in the tree is a whole PNG, and there is no other kind of entry but folders.
+void ExpectOnlyWholePictures(const fs::path& folder) {
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_directory()) continue;
+        EXPECT_TRUE(e.is_regular_file() && kxtest::ReadPng(e.path().string()).ok) << e.path();
+    }
+}
+
+TEST_F(ExporterCli, AnInterruptedBatchLeavesOnlyWholeFiles) {
     const pid_t pid =
-        Start({"--pattern", "all", "--size", "7680x4320,7680x4321,7681x4320", "--output", "out"},
+        Start({"--pattern", "all", "--size", "3840x2160,3840x2161,3841x2160", "--output", "out"},
               work_, logs_);
-    // Interrupt it while it writes.
+    // Interrupt it once it has written something.
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     bool writing = false;
     while (!writing && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
         std::error_code ec;
-        writing = fs::exists(work_ / "out", ec) && AnyTemporary(work_);
+        writing = fs::exists(work_ / "out", ec) && !Files(work_ / "out").empty();
     }
     ASSERT_TRUE(writing);
     ::kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 130);
     EXPECT_EQ(ReadAll(logs_ / "stderr"), "karolux-render: interrupted\n");
-    EXPECT_FALSE(AnyTemporary(work_));
+    EXPECT_LT(Files(work_ / "out").size(), 54u);
+    ExpectOnlyWholePictures(work_);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-TEST_F(ExporterCli, DISABLED_SaysSoWhenMemoryRunsOut) {}  // sanitizers own allocation failures
-#else
+// A kill cannot be caught: files are written unnamed, so that none is ever left half-written.
+TEST_F(ExporterCli, AKilledBatchLeavesOnlyWholeFiles) {
+    std::mt19937 random(12345);
+    for (int round = 0; round < 12; ++round) {
+        const fs::path out = work_ / ("out" + std::to_string(round));
+        const pid_t pid =
+            Start({"--pattern", "all", "--size", "1920x1080,640x480", "--output", out.string()},
+                  work_, logs_);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+        ::kill(pid, SIGKILL);
+        const int status = Wait(pid);
+        EXPECT_TRUE(status == 128 + SIGKILL || status == 0) << status;
+    }
+    ExpectOnlyWholePictures(work_);
+}
+
+TEST_F(ExporterCli, TwoBatchesIntoOneNewFolderAtOnceBothSucceed) {
+    for (int round = 0; round < 10; ++round) {
+        const std::string out = "new" + std::to_string(round) + "/deeper";
+        fs::create_directory(work_ / ("new" + std::to_string(round)));
+        const fs::path logs2 = root_ / "logs2";
+        fs::create_directories(logs2);
+        const std::vector<std::string> args = {"--pattern",   "all",      "--size",
+                                               "40x30,20x10", "--output", out};
+        const pid_t a = Start(args, work_, logs_), b = Start(args, work_, logs2);
+        EXPECT_EQ(Wait(a), 0) << ReadAll(logs_ / "stderr");
+        EXPECT_EQ(Wait(b), 0) << ReadAll(logs2 / "stderr");
+        EXPECT_EQ(Files(work_ / out).size(), 2 * render::Patterns().size());  // two sizes
+    }
+    ExpectOnlyWholePictures(work_);
+}
+
+TEST_F(ExporterCli, ARefusedBatchLeavesTheFolderAsItWas) {
+    // The last file of the last size cannot be written: nothing is, and no folder is made.
+    fs::create_directories(work_ / "out" / "16x16" / "120-both.png");
+    fs::create_directories(work_ / "out" / "8x8");
+    std::ofstream(work_ / "out" / "8x8" / "101-grid.png") << "old";
+    const Result r = Run({"--pattern", "all", "--size", "8x8,12x12,16x16", "--output", "out"});
+    ExpectRefusal(r, "output \"out/16x16/120-both.png\" is a folder, not a file");
+    EXPECT_EQ(Files(work_), std::vector<std::string>{"out/8x8/101-grid.png"});
+    EXPECT_EQ(ReadAll(work_ / "out" / "8x8" / "101-grid.png"), "old");
+    EXPECT_FALSE(fs::exists(work_ / "out" / "12x12"));
+
+    // A missing output folder stays missing.
+    const Result missing =
+        Run({"--pattern", "all", "--size", "8x8", "--output", "out/8x8/101-grid.png/x"});
+    ExpectRefusal(missing, "\"out/8x8/101-grid.png\" is not a folder");
+    EXPECT_EQ(Files(work_), std::vector<std::string>{"out/8x8/101-grid.png"});
+}
+
+TEST_F(ExporterCli, TakesPatternsByNameInAnyCase) {
+    const Result byId = Run({"--pattern", "111", "--size", "16x9", "--output", "id.png"});
+    ASSERT_EQ(byId.status, 0) << byId.err;
+    for (const char* name : {"gray-0-25", "GRAY-0-25", "Gray-0-25"}) {
+        const Result r = Run({"--pattern", name, "--size", "16x9", "--output", "name.png"});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(ReadAll(work_ / "name.png"), ReadAll(work_ / "id.png")) << name;
+    }
+    const Result all = Run({"--pattern", "ALL", "--size", "4x4", "--output", "out"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(Files(work_ / "out"), kFileNames);
+}
+
+TEST_F(ExporterCli, WritesToStandardOutput) {
+    const Result file = Run({"--pattern", "grid", "--size", "64x48", "--output", "grid.png"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    const std::string expected = ReadAll(work_ / "grid.png");
+    // Through "-", and through /dev/stdout, which is a link to this process's descriptor: here
+    // a regular file, written into rather than replaced.
+    for (const char* output : {"-", "/dev/stdout"}) {
+        const Result r = Run({"--pattern", "grid", "--size", "64x48", "--output", output});
+        EXPECT_EQ(r.status, 0) << output << ": " << r.err;
+        EXPECT_EQ(r.err, "") << output;
+        EXPECT_TRUE(r.out == expected) << output;
+    }
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+}
+
+// Each kind of target, what the run says, and what is left in the folder afterwards.
+TEST_F(ExporterCli, WritesIntoEveryKindOfTarget) {
+    const bool root = ::geteuid() == 0;
+    // What a folder holds: each name with what it is ("png", "text", "fifo", "device", "folder",
+    // "link to X") and, when not the usual 0644, its mode.
+    auto listing = [](const fs::path& folder) {
+        std::vector<std::string> entries;
+        for (const auto& e : fs::directory_iterator(folder)) {
+            struct stat st {};
+            ::lstat(e.path().c_str(), &st);
+            std::string what;
+            if (S_ISLNK(st.st_mode))
+                what = "link to " + fs::read_symlink(e.path()).string();
+            else if (S_ISFIFO(st.st_mode))
+                what = "fifo";
+            else if (S_ISCHR(st.st_mode))
+                what = "device";
+            else if (S_ISDIR(st.st_mode))
+                what = "folder";
+            else
+                what = kxtest::ReadPng(e.path().string()).ok ? "png" : "text " + ReadAll(e.path());
+            if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0644) {
+                char mode[8];
+                std::snprintf(mode, sizeof mode, " %04o", unsigned(st.st_mode & 07777));
+                what += mode;
+            }
+            entries.push_back(e.path().filename().string() + ": " + what);
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> setUp;
+        std::string output;
+        int status;
+        std::string message;  // for a refusal
+        std::vector<std::string> left;
+        bool asUser = false;  // run by an unprivileged user when the test runs as root
+    };
+    auto text = [](const fs::path& path, const char* t) { std::ofstream(path) << t; };
+    ::umask(022);
+    const std::vector<Case> cases = {
+        {"nothing there", [](const fs::path&) {}, "a.png", 0, "", {"a.png: png"}},
+        {"a name of 255 bytes",
+         [](const fs::path&) {},
+         std::string(251, 'n') + ".png",
+         0,
+         "",
+         {std::string(251, 'n') + ".png: png"}},
+        {"a name with a newline",
+         [](const fs::path&) {},
+         "new\nline.png",
+         0,
+         "",
+         {"new\nline.png: png"}},
+        {"a regular file",
+         [&](const fs::path& d) { text(d / "a.png", "old"); },
+         "a.png",
+         0,
+         "",
+         {"a.png: png"}},
+        {"a file of mode 0600",
+         [&](const fs::path& d) {
+             text(d / "a.png", "old");
+             fs::permissions(d / "a.png", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         "a.png",
+         0,
+         "",
+         {"a.png: png 0600"}},
+        {"a file with a second hard link",
+         [&](const fs::path& d) {
+             text(d / "a.png", "old");
+             fs::create_hard_link(d / "a.png", d / "b.png");
+         },
+         "a.png",
+         0,
+         "",
+         {"a.png: png", "b.png: text old"}},
+        {"a link to a file",
+         [&](const fs::path& d) {
+             text(d / "kept.txt", "old");
+             fs::create_symlink("kept.txt", d / "a.png");
+         },
+         "a.png",
+         0,
+         "",
+         {"a.png: png", "kept.txt: text old"}},
+        {"a dangling link",
+         [](const fs::path& d) { fs::create_symlink("gone.txt", d / "a.png"); },
+         "a.png",
+         0,
+         "",
+         {"a.png: png"}},
+        {"a folder",
+         [](const fs::path& d) { fs::create_directory(d / "a.png"); },
+         "a.png",
+         2,
+         "output \"a.png\" is a folder, not a file",
+         {"a.png: folder"}},
+        {"a link to a folder",
+         [](const fs::path& d) {
+             fs::create_directory(d / "sub");
+             fs::create_directory_symlink("sub", d / "a.png");
+         },
+         "a.png",
+         2,
+         "is a link to a folder",
+         {"a.png: link to sub", "sub: folder"}},
+        {"in a missing folder",
+         [](const fs::path&) {},
+         "missing/a.png",
+         2,
+         "folder \"missing\" does not exist",
+         {}},
+        {"in a read-only folder",
+         [](const fs::path& d) {
+             fs::create_directory(d / "ro");
+             fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+         },
+         "ro/a.png",
+         2,
+         "cannot write in folder \"ro\": Permission denied",
+         {"ro: folder"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        fs::permissions(work_, fs::perms::all);  // for the unprivileged user
+        c.setUp(work_);
+        const Result r = Run({"--pattern", "104", "--size", "4x4", "--output", c.output}, 0,
+                             c.asUser && root ? 65534 : 0);
+        if (c.status == 0) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        } else {
+            ExpectRefusal(r, c.message);
+        }
+        EXPECT_EQ(listing(work_), c.left);
+    }
+
+    // A FIFO is written into, for the reader at its other end.
+    fs::remove_all(work_);
+    fs::create_directories(work_);
+    ASSERT_EQ(::mkfifo((work_ / "a.png").c_str(), 0644), 0);
+    std::string read;
+    std::thread reader([&] { read = ReadAll(work_ / "a.png"); });
+    const Result r = Run({"--pattern", "104", "--size", "4x4", "--output", "a.png"});
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::ofstream(logs_ / "fifo.png", std::ios::binary) << read;
+    EXPECT_TRUE(kxtest::ReadPng((logs_ / "fifo.png").string()).ok);
+    EXPECT_EQ(listing(work_), std::vector<std::string>{"a.png: fifo"});
+
+    // A device node, our own null device in our own folder.
+    if (!root) GTEST_SKIP() << "only root makes device nodes";
+    ASSERT_EQ(::mknod((work_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    const Result device = Run({"--pattern", "104", "--size", "64x64", "--output", "null"});
+    EXPECT_EQ(device.status, 0) << device.err;
+    EXPECT_EQ(listing(work_), (std::vector<std::string>{"a.png: fifo", "null: device"}));
+}
+
 TEST_F(ExporterCli, SaysSoWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
+#endif
     // 16384 x 16384 is within the limits, but its 1 GiB of pixels are not to be had.
     const Result r =
         Run({"--pattern", "101", "--size", "16384x16384", "--output", "big.png"}, 256u << 20);
     ExpectRefusal(r, "not enough memory to render a 16384x16384 screen");
     EXPECT_TRUE(Files(work_).empty());
 }
+
+TEST_F(ExporterCli, RendersOneLargeScreenAtATimeWhereOnlyOneFits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
 #endif
+    // What `ulimit -v 3000000` allows: room for about two such screens, not one a core.
+    const Result r = Run({"--pattern", "all", "--size", "16384x16384", "--output", "big"},
+                         rlim_t{3000000} * 1024);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Files(work_ / "big"), kFileNames);
+}
 
 }  // namespace

@@ -2,12 +2,41 @@
 #pragma once
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace kxtest {
+
+// Whether the file is the signature, IHDR, one or more IDAT, IEND and nothing else, each chunk
+// with its CRC: what a decoder that stops after the pixels does not look at.
+inline bool WellFormed(const std::vector<std::uint8_t>& png) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) return false;
+    std::string types;
+    for (std::size_t at = 8; at < png.size();) {
+        if (png.size() - at < 12) return false;
+        auto word = [&](std::size_t i) {
+            return std::uint32_t(png[i]) << 24 | std::uint32_t(png[i + 1]) << 16 |
+                   std::uint32_t(png[i + 2]) << 8 | png[i + 3];
+        };
+        const std::uint32_t length = word(at);
+        if (png.size() - at - 12 < length) return false;
+        if (std::uint32_t(crc32(0, &png[at + 4], length + 4)) != word(at + 8 + length))
+            return false;
+        types.append(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        at += 12 + length;
+    }
+    if (!types.starts_with("IHDRIDAT") || !types.ends_with("IEND")) return false;
+    for (std::size_t i = 4; i + 4 < types.size(); i += 4)
+        if (types.compare(i, 4, "IDAT") != 0) return false;
+    return true;
+}
 
 struct PngImage {
     bool ok = false;    // a PNG that decodes completely
@@ -24,6 +53,8 @@ struct PngImage {
 
 inline PngImage ReadPng(const std::string& path) {
     PngImage out;
+    std::ifstream in(path, std::ios::binary);
+    if (!WellFormed({std::istreambuf_iterator<char>(in), {}})) return out;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
