@@ -84,7 +84,7 @@ std::string WriteFailureImage(const Image& image, std::string_view name) {
     fs::create_directories(folder, ec);
     if (ec) return "(no image: cannot make " + folder.string() + ": " + ec.message() + ")";
     std::string file = TestFileStem();
-    if (!name.empty()) file += "-" + std::string(name);
+    if (!name.empty()) file.append("-").append(name);
     for (char& c : file)
         if (c == '/' || c == '\\') c = '_';
     const fs::path path = folder / (file + ".ppm");
