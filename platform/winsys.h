@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -152,6 +153,10 @@ class WindowSystem {
     bool HasDisplay() const;
     // The command line after the toolkit has taken its own options, words joined by spaces.
     const std::string& CommandLine() const;
+    // How many of the words after `word` the toolkit takes with it when `word` is one of the
+    // toolkit's own command-line options (0 or 1), or -1 when it is none. Answered before any
+    // session exists, so that a program can read its own options first.
+    static int ToolkitOptionWords(std::string_view word);
 
     struct Impl;
 
@@ -258,6 +263,8 @@ constexpr WORD VK_DOWN = 0x28;
 constexpr WORD VK_APPS = 0x5D;  // the Menu key
 constexpr WORD VK_F1 = 0x70;
 constexpr WORD VK_F10 = 0x79;
+// '?' as typed, with whichever modifiers the keyboard layout needs for it.
+constexpr WORD VK_OEM_2 = 0xBF;
 
 // Negative (high bit set) while the key is down, as of the key message being handled.
 std::int16_t GetKeyState(int virtualKey);
@@ -293,9 +300,13 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 // this way is invalidated whole with erasing.
 BOOL MoveToMonitor(HWND hwnd, HMONITOR monitor);
 
-// A box of text drawn over the window's client area in its top left corner, never into its pixels:
-// showing or removing it repaints the window. An empty text removes it.
-void SetOverlayText(HWND hwnd, const std::string& text);
+enum class OverlayCorner : std::uint8_t { TopLeft, BottomLeft };
+
+// A box of text drawn over the window's client area in a corner, never into its pixels: showing
+// or removing it repaints the window. An empty text removes it. Lines end at '\n'; a tab starts a
+// line's second column, and the second columns of all lines start at one place.
+void SetOverlayText(HWND hwnd, const std::string& text,
+                    OverlayCorner corner = OverlayCorner::TopLeft);
 // The text on show over the window, empty when none.
 std::string GetOverlayText(HWND hwnd);
 

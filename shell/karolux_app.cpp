@@ -5,18 +5,19 @@
 namespace shell {
 
 TKaroluxApp::TKaroluxApp(const char* AName, platform::HINSTANCE hInstance,
-                         platform::HINSTANCE hPrevInstance, const char* lpCmdLine, int nCmdShow)
-    : TApplication(AName, hInstance, hPrevInstance, lpCmdLine, nCmdShow) {}
+                         platform::HINSTANCE hPrevInstance, const char* lpCmdLine, int nCmdShow,
+                         StartOptions start)
+    : TApplication(AName, hInstance, hPrevInstance, lpCmdLine, nCmdShow), start_(start) {}
 
 TKaroluxApp::~TKaroluxApp() = default;
 
 void TKaroluxApp::InitMainWindow() {
-    MainWindow = new TKaroluxWindow(nullptr, "Karolux for Windows 2.0");
+    MainWindow = new TKaroluxWindow(nullptr, "Karolux for Windows 2.0", start_);
 }
 
 std::int16_t WinMain(platform::HINSTANCE hInstance, platform::HINSTANCE hPrevInstance,
-                     const char* lpCmdLine, int nCmdShow) {
-    TKaroluxApp KaroluxApp("Karolux", hInstance, hPrevInstance, lpCmdLine, nCmdShow);
+                     const char* lpCmdLine, int nCmdShow, const StartOptions& start) {
+    TKaroluxApp KaroluxApp("Karolux", hInstance, hPrevInstance, lpCmdLine, nCmdShow, start);
     KaroluxApp.Run();
     return KaroluxApp.Status;
 }

@@ -7,7 +7,9 @@
 #include "shell/commands.h"
 #include "shell/keys.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace shell {
 
@@ -75,8 +77,8 @@ void AppendEntries(HMENU menu, std::span<const MenuEntry> entries, HMENU color, 
 
 }  // namespace
 
-TKaroluxWindow::TKaroluxWindow(TWindowsObject* AParent, const char* AName)
-    : TWindow(AParent, AName) {
+TKaroluxWindow::TKaroluxWindow(TWindowsObject* AParent, const char* AName, StartOptions start)
+    : TWindow(AParent, AName), start_(start) {
     const HWND hwnd = GetDesktopWindow();
     RECT r;
     GetWindowRect(hwnd, &r);
@@ -86,7 +88,7 @@ TKaroluxWindow::TKaroluxWindow(TWindowsObject* AParent, const char* AName)
     Attr.H = r.bottom;
     Attr.Style = WS_POPUP | WS_MAXIMIZE | WS_BORDER;
     Attr.ExStyle = WS_EX_TOPMOST;
-    testId_ = CM_KAROLUX;
+    testId_ = start_.pattern.value_or(CM_KAROLUX);
     hbmpAbout_ = platform::Bitmap(LoadBitmap(Instance(), "ABOUTBMP"));
 
     smColor_ = CreatePopupMenu();
@@ -118,6 +120,10 @@ void TKaroluxWindow::Paint(HDC hdc, PAINTSTRUCT&) {
 }
 
 bool TKaroluxWindow::Respond(WORD key, RTMessage Msg) {
+    // A click ends the slideshow and takes the overlay away, and then does what it always does.
+    if (key == WM_FIRST + WM_LBUTTONDOWN || key == WM_FIRST + WM_RBUTTONDOWN ||
+        key == WM_FIRST + WM_MBUTTONDOWN)
+        UserInput();
     return RespondFrom(ResponseTable(), *this, key, Msg) ||
            RespondFrom(AddedResponseTable(), *this, key, Msg) || TWindow::Respond(key, Msg);
 }
@@ -214,15 +220,23 @@ std::span<const TResponse<TKaroluxWindow>> TKaroluxWindow::AddedResponseTable() 
 void TKaroluxWindow::WMCreate(RTMessage Msg) {
     Msg.Result = 0;
     SetTimer(HWindow, kCursorTimer, kCursorIdleMs, nullptr);
+    // Before the window is first shown: it opens on the monitor of choice.
+    if (start_.monitor) MoveToMonitor(HWindow, start_.monitor);
+    if (start_.slideshowMs) {
+        slideshowLeftMs_ = start_.slideshowMs;
+        StartSlideshowPart();
+    }
+    if (start_.startHint) ShowOverlay(Overlay::StartHint);
 }
 
 // Every key goes through the commands the menu sends, so that nothing draws differently.
 void TKaroluxWindow::WMKeyDown(RTMessage Msg) {
     const WORD key = Msg.WParam;
     if (IsModifierKey(key)) return;
-    // Any key ends the overlay; I, which shows it, then only takes it away.
-    const bool overlayShown = !GetOverlayText(HWindow).empty();
-    if (overlayShown) HideOverlay();
+    // Any key ends the slideshow and the overlay; the key that shows a box, while that box is up,
+    // only takes it away.
+    const Overlay shown = overlay_;
+    UserInput();
     const auto action = FindKeyAction(key, GetKeyState(VK_SHIFT) < 0);
     if (!action) return;
     switch (*action) {
@@ -248,7 +262,10 @@ void TKaroluxWindow::WMKeyDown(RTMessage Msg) {
             MoveToNextMonitor();
             break;
         case KeyAction::Overlay:
-            if (!overlayShown) ShowOverlay();
+            if (shown != Overlay::Facts) ShowOverlay(Overlay::Facts);
+            break;
+        case KeyAction::Help:
+            if (shown != Overlay::Help) ShowOverlay(Overlay::Help);
             break;
     }
 }
@@ -272,6 +289,15 @@ void TKaroluxWindow::WMMouseMove(RTMessage Msg) {
 void TKaroluxWindow::WMTimer(RTMessage Msg) {
     if (Msg.WParam == kOverlayTimer) {
         HideOverlay();
+    } else if (Msg.WParam == kSlideshowTimer && slideshowLeftMs_) {
+        const std::uint32_t part = std::min(slideshowLeftMs_, kLongestTimerMs);
+        slideshowLeftMs_ -= part;
+        if (slideshowLeftMs_ == 0) {
+            slideshowLeftMs_ = start_.slideshowMs;
+            SendMessage(HWindow, WM_COMMAND, StepPattern(testId_, 1), 0);
+        }
+        // The timer runs on with the same period unless the next part is another.
+        if (std::min(slideshowLeftMs_, kLongestTimerMs) != part) StartSlideshowPart();
     } else if (Msg.WParam == kCursorTimer) {
         KillTimer(HWindow, kCursorTimer);
         if (!cursorHidden_) {
@@ -300,23 +326,56 @@ void TKaroluxWindow::MoveToNextMonitor() {
     MoveToMonitor(HWindow, monitors[(i + 1) % monitors.size()]);
 }
 
-void TKaroluxWindow::ShowOverlay() {
-    MONITORINFO info;
-    if (!GetMonitorInfo(MonitorFromWindow(HWindow), &info)) info.name.assign(1, '?');
-    RECT screen{};
-    GetWindowRect(GetDesktopWindow(), &screen);
-    char text[256];
-    std::snprintf(text, sizeof text, "%s\n%d x %d device pixels\npixel ratio %g\n%.2f Hz\n%.*s",
-                  info.name.c_str(), screen.right - screen.left, screen.bottom - screen.top,
-                  info.pixelRatio, info.refreshRate, int(PatternName(testId_).size()),
-                  PatternName(testId_).data());
-    SetOverlayText(HWindow, text);
-    SetTimer(HWindow, kOverlayTimer, kOverlayMs, nullptr);
+void TKaroluxWindow::ShowOverlay(Overlay what) {
+    std::string text;
+    OverlayCorner corner = OverlayCorner::TopLeft;
+    if (what == Overlay::Facts) {
+        const HMONITOR here = MonitorFromWindow(HWindow);
+        MONITORINFO info;
+        if (!GetMonitorInfo(here, &info)) info.name.assign(1, '?');
+        // Numbered as --monitor takes them.
+        const std::vector<HMONITOR> monitors = EnumDisplayMonitors();
+        const auto at = std::find(monitors.begin(), monitors.end(), here);
+        const int number = at == monitors.end() ? 0 : int(at - monitors.begin()) + 1;
+        RECT screen{};
+        GetWindowRect(GetDesktopWindow(), &screen);
+        char facts[320];
+        std::snprintf(facts, sizeof facts,
+                      "Monitor %d: %s\n%d x %d device pixels\npixel ratio %g\n%.2f Hz\n%.*s",
+                      number, info.name.c_str(), screen.right - screen.left,
+                      screen.bottom - screen.top, info.pixelRatio, info.refreshRate,
+                      int(PatternName(testId_).size()), PatternName(testId_).data());
+        text = facts;
+    } else if (what == Overlay::Help) {
+        for (const HelpRow& row : kHelpRows)
+            text += std::string(row.input) + "\t" + std::string(row.does) + "\n";
+        text += kHelpLastLine;
+    } else if (what == Overlay::StartHint) {
+        text = kStartHint;
+        corner = OverlayCorner::BottomLeft;
+    }
+    overlay_ = what;
+    SetOverlayText(HWindow, text, corner);
+    // The help stays until the next key or click; the others go by themselves too.
+    if (what != Overlay::Help) SetTimer(HWindow, kOverlayTimer, kOverlayMs, nullptr);
 }
 
 void TKaroluxWindow::HideOverlay() {
     KillTimer(HWindow, kOverlayTimer);
     SetOverlayText(HWindow, "");
+    overlay_ = Overlay::None;
+}
+
+void TKaroluxWindow::UserInput() {
+    if (slideshowLeftMs_) {
+        KillTimer(HWindow, kSlideshowTimer);
+        slideshowLeftMs_ = 0;
+    }
+    if (overlay_ != Overlay::None) HideOverlay();
+}
+
+void TKaroluxWindow::StartSlideshowPart() {
+    SetTimer(HWindow, kSlideshowTimer, UINT(std::min(slideshowLeftMs_, kLongestTimerMs)), nullptr);
 }
 
 void TKaroluxWindow::ShowPattern(WORD id) {

@@ -2,10 +2,12 @@
 // picture that the first menu entry shows.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "platform/gdi_objects.h"
 #include "platform/owl.h"
+#include "shell/options.h"
 
 namespace shell {
 
@@ -13,7 +15,7 @@ class TKaroluxWindow : public platform::TWindow {
   public:
     using RTMessage = platform::RTMessage;
 
-    TKaroluxWindow(platform::TWindowsObject* AParent, const char* AName);
+    TKaroluxWindow(platform::TWindowsObject* AParent, const char* AName, StartOptions start = {});
     ~TKaroluxWindow() override;
 
     void GetWindowClass(platform::WNDCLASS& wndcl) override;
@@ -69,16 +71,27 @@ class TKaroluxWindow : public platform::TWindow {
     // Timer ids, and how long the overlay stays and the pointer may rest before it hides.
     static constexpr platform::UINT kOverlayTimer = 1;
     static constexpr platform::UINT kCursorTimer = 2;
+    static constexpr platform::UINT kSlideshowTimer = 3;
     static constexpr platform::UINT kOverlayMs = 3000;
     static constexpr platform::UINT kCursorIdleMs = 2000;
+    // A timer's period is 16 bits of milliseconds: a longer slideshow step is run in parts.
+    static constexpr std::uint32_t kLongestTimerMs = 60000;
+
+    // What the overlay shows: the monitor's facts (I), the keys (F1), the hint at start.
+    enum class Overlay : std::uint8_t { None, Facts, Help, StartHint };
+    Overlay ShownOverlay() const { return overlay_; }
+    bool SlideshowRuns() const { return slideshowLeftMs_ != 0; }
 
   private:
     void ShowPattern(platform::WORD id);
     platform::HINSTANCE Instance() const;
     void OpenMenuAtCentre();
     void MoveToNextMonitor();
-    void ShowOverlay();
+    void ShowOverlay(Overlay what);
     void HideOverlay();
+    // A key or a click: the slideshow ends, and the overlay goes.
+    void UserInput();
+    void StartSlideshowPart();
 
     platform::WORD testId_;
     platform::HMENU aMenu_;
@@ -86,6 +99,9 @@ class TKaroluxWindow : public platform::TWindow {
     platform::HMENU smLines_;
     platform::HMENU smMore_;
     platform::Bitmap hbmpAbout_;
+    StartOptions start_;
+    Overlay overlay_ = Overlay::None;
+    std::uint32_t slideshowLeftMs_ = 0;  // until the next step; 0 when no slideshow runs
     bool cursorHidden_ = false;
     platform::DWORD lastMouse_ = 0xFFFFFFFF;  // no position yet
 };

@@ -21,6 +21,7 @@ enum class KeyAction : std::uint8_t {
     About,        // the About dialog
     NextMonitor,  // the window moves to the next monitor
     Overlay,      // the box naming the monitor, its size and the pattern
+    Help,         // the box listing the keys and the mouse
 };
 
 struct KeyBinding {
@@ -44,10 +45,33 @@ constexpr KeyBinding kKeyBindings[] = {
     {platform::VK_RETURN, false, KeyAction::Menu},
     {platform::VK_APPS, false, KeyAction::Menu},
     {platform::VK_F10, true, KeyAction::Menu},
-    {platform::VK_F1, false, KeyAction::About},
+    {platform::VK_F1, false, KeyAction::Help},
+    {platform::VK_OEM_2, false, KeyAction::Help},
+    {'A', false, KeyAction::About},
     {platform::VK_TAB, false, KeyAction::NextMonitor},
     {'I', false, KeyAction::Overlay},
 };
+
+// What the help box, --help, the README and the manual page say of the keys and the mouse, in
+// two columns; the last line stands alone.
+struct HelpRow {
+    std::string_view input;
+    std::string_view does;
+};
+constexpr HelpRow kHelpRows[] = {
+    {"Left click", "the menu of patterns, at the pointer"},
+    {"Right click, Esc, Q", "quit"},
+    {"Right, Down, Space, Page Down", "the next pattern in menu order"},
+    {"Left, Up, Backspace, Page Up", "the previous pattern"},
+    {"Home", "the test card (Karolux)"},
+    {"Enter, Menu key, Shift+F10", "the menu, at the centre of the screen"},
+    {"Tab, middle click", "the window to the next monitor"},
+    {"I", "the monitor's facts, for three seconds"},
+    {"F1, ?", "this help, until the next key or click"},
+};
+constexpr std::string_view kHelpLastLine = "A (or the picture at the top of the menu) opens About";
+// Shown for a few seconds at start, unless the command line chose what to show.
+constexpr std::string_view kStartHint = "Left click: patterns \u00B7 F1: help \u00B7 Esc: quit";
 
 constexpr std::optional<KeyAction> FindKeyAction(WORD key, bool shift) {
     for (const KeyBinding& b : kKeyBindings)

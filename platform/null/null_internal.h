@@ -47,6 +47,7 @@ struct WindowRec {
     int result = 0;
     std::map<UINT, Timer> timers;  // by id
     std::string overlay;
+    OverlayCorner overlayCorner = OverlayCorner::TopLeft;
 };
 
 struct Posted {

@@ -71,6 +71,8 @@ void Expose(HWND hwnd);
 void PressKey(HWND hwnd, WORD vk, std::initializer_list<WORD> held = {});
 // ShowCursor's count: the pointer is hidden while it is below 0.
 int CursorCount();
+// The corner the window's overlay is drawn in.
+OverlayCorner GetOverlayCorner(HWND hwnd);
 
 // [SECTION] Monitors, pixels and what was shown ---------------------------------------------------
 

@@ -116,6 +116,11 @@ const std::string& WindowSystem::CommandLine() const {
     return impl_->session.commandLine;
 }
 
+// In memory there is no toolkit, and so none of its options.
+int WindowSystem::ToolkitOptionWords(std::string_view) {
+    return -1;
+}
+
 namespace null {
 
 WindowRec* FindWindow(HWND hwnd) {
@@ -476,10 +481,11 @@ BOOL MoveToMonitor(HWND hwnd, HMONITOR monitor) {
     return TRUE;
 }
 
-void SetOverlayText(HWND hwnd, const std::string& text) {
+void SetOverlayText(HWND hwnd, const std::string& text, OverlayCorner corner) {
     WindowRec* rec = FindWindow(hwnd);
-    if (!rec || rec->overlay == text) return;
+    if (!rec || (rec->overlay == text && rec->overlayCorner == corner)) return;
     rec->overlay = text;
+    rec->overlayCorner = corner;
     // Shown over the pattern, which is painted again where the box was.
     rec->invalid = true;
 }
@@ -488,6 +494,13 @@ std::string GetOverlayText(HWND hwnd) {
     const WindowRec* rec = FindWindow(hwnd);
     return rec ? rec->overlay : std::string();
 }
+
+namespace null {
+OverlayCorner GetOverlayCorner(HWND hwnd) {
+    const WindowRec* rec = FindWindow(hwnd);
+    return rec ? rec->overlayCorner : OverlayCorner::TopLeft;
+}
+}  // namespace null
 
 // [SECTION] Checks for tests ---------------------------------------------------------------------
 

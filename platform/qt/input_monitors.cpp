@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <vector>
 
 #include "platform/qt/window_system_internal.h"
 
@@ -32,6 +33,7 @@ constexpr KeyCode kKeyCodes[] = {
     {Qt::Key_Home, VK_HOME},      {Qt::Key_Left, VK_LEFT},       {Qt::Key_Up, VK_UP},
     {Qt::Key_Right, VK_RIGHT},    {Qt::Key_Down, VK_DOWN},       {Qt::Key_Menu, VK_APPS},
     {Qt::Key_Shift, VK_SHIFT},    {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_Question, VK_OEM_2},
 };
 }  // namespace
 
@@ -169,10 +171,11 @@ BOOL MoveToMonitor(HWND hwnd, HMONITOR monitor) {
 
 // [SECTION] The overlay --------------------------------------------------------------------------
 
-void SetOverlayText(HWND hwnd, const std::string& text) {
+void SetOverlayText(HWND hwnd, const std::string& text, OverlayCorner corner) {
     qt::WindowRec* rec = qt::FindWindow(hwnd);
-    if (!rec || rec->overlay == text) return;
+    if (!rec || (rec->overlay == text && rec->overlayCorner == corner)) return;
     rec->overlay = text;
+    rec->overlayCorner = corner;
     // The whole window: where the box was, the pattern is painted again.
     if (rec->widget) rec->widget->update();
 }
@@ -184,21 +187,48 @@ std::string GetOverlayText(HWND hwnd) {
 
 namespace qt {
 
-void PaintOverlay(QWidget& widget, const std::string& text) {
+void PaintOverlay(QWidget& widget, const std::string& text, OverlayCorner corner) {
     QPainter painter(&widget);
     QFont font = painter.font();
     font.setPointSizeF(std::max(font.pointSizeF(), 10.0));
     painter.setFont(font);
     const QFontMetrics metrics(font);
     constexpr int kMargin = 16, kPadding = 10;
-    const QString lines = QString::fromStdString(text);
-    const QRect textRect = metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, lines);
-    const QRect box(kMargin, kMargin, textRect.width() + 2 * kPadding,
-                    textRect.height() + 2 * kPadding);
+    // Each line as its first column and, after a tab, its second.
+    struct Line {
+        QString first, second;
+        bool columns;
+    };
+    std::vector<Line> lines;
+    for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'))) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        lines.push_back(tab < 0 ? Line{line, {}, false}
+                                : Line{line.left(tab), line.mid(tab + 1), true});
+    }
+    int firstWidth = 0;
+    for (const Line& l : lines)
+        if (l.columns) firstWidth = std::max(firstWidth, metrics.horizontalAdvance(l.first));
+    const int secondAt = firstWidth + 2 * metrics.horizontalAdvance(QLatin1Char(' '));
+    int width = 0;
+    for (const Line& l : lines)
+        width = std::max(width, l.columns ? secondAt + metrics.horizontalAdvance(l.second)
+                                          : metrics.horizontalAdvance(l.first));
+    const int height = int(lines.size()) * metrics.lineSpacing();
+    const QSize boxSize(width + 2 * kPadding, height + 2 * kPadding);
+    const int top = corner == OverlayCorner::TopLeft
+                        ? kMargin
+                        : std::max(0, widget.height() - kMargin - boxSize.height());
+    const QRect box(QPoint(kMargin, top), boxSize);
     painter.setPen(QColor(255, 255, 255));
     painter.setBrush(QColor(0, 0, 0, 200));
     painter.drawRect(box);
-    painter.drawText(box.adjusted(kPadding, kPadding, -kPadding, -kPadding), Qt::AlignLeft, lines);
+    int y = box.top() + kPadding + metrics.ascent();
+    const int x = box.left() + kPadding;
+    for (const Line& l : lines) {
+        painter.drawText(QPoint(x, y), l.first);
+        if (l.columns) painter.drawText(QPoint(x + secondAt, y), l.second);
+        y += metrics.lineSpacing();
+    }
 }
 
 }  // namespace qt

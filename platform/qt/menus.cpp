@@ -1,12 +1,15 @@
 // Popup menus: the entries are plain data (winsys_impl.cpp) until a menu is tracked, when a Qt
 // menu is built from them for as long as it is open.
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QWidgetAction>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "platform/gdi_internal.h"
 #include "platform/qt/window_system_internal.h"
@@ -58,6 +61,35 @@ class PictureItem final : public QWidget {
     bool pressed_ = false, hover_ = false;
 };
 
+// While a menu that a click opened is up: the buttons' presses and releases that reach it within
+// the double-click interval of that click are the rest of the click, or the second click of a
+// double click, and pick nothing.
+class ClickGuard final : public QObject {
+  public:
+    explicit ClickGuard(std::uint64_t openedAt)
+        : openedAt_(openedAt),
+          interval_(QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+        qApp->installEventFilter(this);
+    }
+    ~ClickGuard() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* target, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease &&
+            t != QEvent::MouseButtonDblClick)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(target);
+        if (!widget || !qobject_cast<QMenu*>(widget->window())) return false;
+        const std::uint64_t at = static_cast<QMouseEvent*>(e)->timestamp();
+        return at < openedAt_ || at - openedAt_ < std::uint64_t(interval_);
+    }
+
+  private:
+    std::uint64_t openedAt_;
+    int interval_;
+};
+
 void Build(HMENU handle, QMenu& menu, QMenu& top, UINT& chosen) {
     const std::vector<MenuItem>* items = FindMenu(handle);
     if (!items) return;
@@ -100,6 +132,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int 
     QMenu popup;
     UINT chosen = 0;
     Build(menu, popup, popup, chosen);
+    std::optional<ClickGuard> guard;
+    if (s->leftPressTime) guard.emplace(*s->leftPressTime);
     if (QAction* action = popup.exec(qt::LogicalFromDevice(*s, x, y)))
         if (action->data().isValid()) chosen = action->data().toUInt();
     if (chosen) PostMessage(owner, WM_COMMAND, WPARAM(chosen), 0);

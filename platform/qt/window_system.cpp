@@ -171,6 +171,56 @@ const std::string& WindowSystem::CommandLine() const {
     return impl_->session.commandLine;
 }
 
+namespace {
+// The options QGuiApplication, QApplication and the X platform take from the command line, and
+// whether each takes the next word as its value. Each is spelt with one dash or two.
+struct ToolkitOption {
+    std::string_view name;
+    bool value;
+};
+constexpr ToolkitOption kToolkitOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"reverse", false},
+    {"session", true},
+    {"testability", false},
+    {"qmljsdebugger", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"widgetcount", false},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"title", true},
+    {"icon", true},
+    {"visual", true},
+    {"nograb", false},
+    {"dograb", false},
+};
+// These also take their value after '=' in the same word.
+constexpr std::string_view kJoinedValue[] = {"style", "stylesheet", "qmljsdebugger"};
+}  // namespace
+
+int WindowSystem::ToolkitOptionWords(std::string_view word) {
+    if (word.size() < 2 || word[0] != '-') return -1;
+    word.remove_prefix(word.starts_with("--") ? 2 : 1);
+    if (const std::size_t eq = word.find('='); eq != std::string_view::npos) {
+        const std::string_view name = word.substr(0, eq);
+        return std::find(std::begin(kJoinedValue), std::end(kJoinedValue), name) !=
+                       std::end(kJoinedValue)
+                   ? 0
+                   : -1;
+    }
+    for (const ToolkitOption& o : kToolkitOptions)
+        if (o.name == word) return o.value ? 1 : 0;
+    return -1;
+}
+
 namespace qt {
 
 void UseMonitor(Session& s, QScreen& monitor) {
@@ -216,7 +266,7 @@ void WindowWidget::paintEvent(QPaintEvent*) {
     if (!rec || !rec->surface) return;
     PaintSurface(*this, *rec->surface);
     // Over the surface on the widget only: the window's pixels stay the pattern's.
-    if (!rec->overlay.empty()) PaintOverlay(*this, rec->overlay);
+    if (!rec->overlay.empty()) PaintOverlay(*this, rec->overlay, rec->overlayCorner);
 }
 
 void WindowWidget::mousePressEvent(QMouseEvent* e) {
@@ -238,9 +288,13 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* e) {
 
 void WindowWidget::Mouse(QMouseEvent* e, UINT left, UINT right, UINT middle) {
     const LPARAM lp = MouseLParam(e->position().x(), e->position().y(), devicePixelRatioF());
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton) {
+        // A menu that this press opens knows when the click was (menus.cpp).
+        Session* s = CurrentSession();
+        if (left == WM_LBUTTONDOWN && s) s->leftPressTime = e->timestamp();
         SendMessage(hwnd_, left, MK_LBUTTON, lp);
-    else if (e->button() == Qt::RightButton)
+        if (left == WM_LBUTTONDOWN && (s = CurrentSession())) s->leftPressTime.reset();
+    } else if (e->button() == Qt::RightButton)
         SendMessage(hwnd_, right, MK_RBUTTON, lp);
     else if (e->button() == Qt::MiddleButton)
         SendMessage(hwnd_, middle, MK_MBUTTON, lp);

@@ -58,6 +58,7 @@ struct WindowRec {
     bool ended = false;
     std::map<UINT, std::unique_ptr<QTimer>> timers;  // by id
     std::string overlay;                             // drawn over the client area when not empty
+    OverlayCorner overlayCorner = OverlayCorner::TopLeft;
 };
 
 // A copy of a bitmap's pixels as colour values.
@@ -88,7 +89,9 @@ struct Session {
     HWND nextWindow = 0x100;
     std::vector<IconRec> icons;  // the handle is 0x200 + the index
     int misuses = 0;
-    bool looping = false;     // the message loop runs
+    bool looping = false;  // the message loop runs
+    // While a left button press is delivered: its time stamp, for the menu it may open.
+    std::optional<std::uint64_t> leftPressTime;
     std::optional<int> quit;  // the quit message's code, once posted
 };
 // The session of this process, or null before it and after it.
@@ -145,7 +148,7 @@ QImage ToImage(const Picture& picture);
 
 // The virtual-key code of a toolkit key, or 0 for a key that has none here.
 WORD VirtualKey(int qtKey);
-// Draws the overlay box with `text` in the widget's top left corner.
-void PaintOverlay(QWidget& widget, const std::string& text);
+// Draws the overlay box with `text` in the widget's corner.
+void PaintOverlay(QWidget& widget, const std::string& text, OverlayCorner corner);
 
 }  // namespace platform::qt

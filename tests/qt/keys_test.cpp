@@ -124,7 +124,8 @@ TEST(QtKeys, EscapeAndQCloseTheProgramWithStatusZero) {
     }
 }
 
-// Enter, the Menu key and Shift+F10 open the menu with its top left at the screen's centre.
+// Enter, the Menu key and Shift+F10 open the menu with its top left at the screen's centre; A
+// opens the About dialog; F1 and '?' (as typed with Shift) show the help.
 TEST(QtKeys, OpenTheMenuAtTheCentreOrTheAboutDialog) {
     RunningApp running;
     auto& w = running.Window();
@@ -147,9 +148,15 @@ TEST(QtKeys, OpenTheMenuAtTheCentreOrTheAboutDialog) {
     SendMessage(w.HWindow, WM_COMMAND, 117, 0);
     kxtest::WhenShown(kxtest::OpenDialog, [](QWidget& dialog) { dialog.close(); });
     CallRecorder recorder;
-    PressKey(running.Widget(), Qt::Key_F1);
+    PressKey(running.Widget(), Qt::Key_A);
     EXPECT_EQ(recorder.CallsNamed("DialogBox").size(), 1u);
     EXPECT_EQ(w.TestId(), 117);
+    for (const Case& c : {Case{Qt::Key_F1, {}}, Case{Qt::Key_Question, Qt::ShiftModifier}}) {
+        PressKey(running.Widget(), c.key, c.mods);
+        EXPECT_EQ(w.ShownOverlay(), shell::TKaroluxWindow::Overlay::Help) << c.key;
+        PressKey(running.Widget(), Qt::Key_X);
+        EXPECT_EQ(w.ShownOverlay(), shell::TKaroluxWindow::Overlay::None) << c.key;
+    }
 }
 
 // One monitor: Tab and the middle button leave the window where it is.

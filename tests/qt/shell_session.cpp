@@ -30,9 +30,9 @@ class QtEnvironment final : public ::testing::Environment {
 
 }  // namespace
 
-RunningApp::RunningApp()
+RunningApp::RunningApp(shell::StartOptions start)
     : app(std::make_unique<shell::TKaroluxApp>("Karolux", resources::KaroluxInstance(), 0, "",
-                                               platform::SW_SHOWNORMAL)) {
+                                               platform::SW_SHOWNORMAL, start)) {
     app->InitInstance();
     Pump();
 }

@@ -18,9 +18,17 @@
 
 namespace kxtest {
 
+// The program started with nothing on the command line but without the start hint: most tests
+// look at the pattern alone.
+inline shell::StartOptions WithoutHint() {
+    shell::StartOptions start;
+    start.startHint = false;
+    return start;
+}
+
 // An application with its main window made and shown, as Run leaves it before the loop.
 struct RunningApp {
-    RunningApp();
+    explicit RunningApp(shell::StartOptions start = WithoutHint());
     ~RunningApp();
     shell::TKaroluxWindow& Window() const;
     QWidget& Widget() const;

@@ -5,11 +5,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWidgetAction>
 #include <algorithm>
 
 #include "platform/desktop.h"
 #include "platform/qt/window_system_internal.h"
+#include "shell/commands.h"
 #include "shell_session.h"
 #include "support/screen.h"
 
@@ -18,14 +20,28 @@ namespace {
 using namespace platform;
 using kxtest::RunningApp;
 
-void Click(QWidget& w, QPoint at, Qt::MouseButton button) {
+// A press or release of the left button at the time stamp `ms`, as the system would stamp it.
+void LeftButton(QWidget& w, QEvent::Type type, QPointF at, std::uint64_t ms) {
+    const bool press = type != QEvent::MouseButtonRelease;
+    QMouseEvent e(type, at, w.mapToGlobal(at), Qt::LeftButton,
+                  press ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    e.setTimestamp(ms);
+    QApplication::sendEvent(&w, &e);
+}
+
+void Click(QWidget& w, QPoint at, Qt::MouseButton button, std::uint64_t ms = 0) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w.mapToGlobal(QPointF(at)), button,
                       button, Qt::NoModifier);
+    press.setTimestamp(ms);
     QApplication::sendEvent(&w, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w.mapToGlobal(QPointF(at)), button,
                         Qt::NoButton, Qt::NoModifier);
+    release.setTimestamp(ms);
     QApplication::sendEvent(&w, &release);
 }
+
+// Well after any double-click interval of a click at time stamp 0.
+constexpr std::uint64_t kLater = 60000;
 
 void PressKey(QWidget& w, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -167,7 +183,8 @@ TEST(QtPopupMenu, ChoosingAnEntryOrASubmenuEntryRunsItsCommand) {
 }
 
 // The menu opens under the pointer: a release that follows no press in the picture must not
-// choose it; a click on it opens the About dialog and leaves the pattern alone.
+// choose it, even after the double-click interval; a click on it opens the About dialog and
+// leaves the pattern alone.
 TEST(QtPopupMenu, ThePictureEntryTakesOnlyAClickOfItsOwn) {
     RunningApp running;
     auto& w = running.Window();
@@ -179,12 +196,10 @@ TEST(QtPopupMenu, ThePictureEntryTakesOnlyAClickOfItsOwn) {
             if (auto* wa = qobject_cast<QWidgetAction*>(a)) picture = wa->defaultWidget();
         ASSERT_NE(picture, nullptr);
         const QPointF mid = QRectF(picture->rect()).center();
-        QMouseEvent release(QEvent::MouseButtonRelease, mid, picture->mapToGlobal(mid),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(picture, &release);
+        LeftButton(*picture, QEvent::MouseButtonRelease, mid, kLater);
         stayedOpen = menu.isVisible();
         kxtest::WhenShown(kxtest::OpenDialog, [](QWidget& dialog) { dialog.close(); });
-        Click(*picture, mid.toPoint(), Qt::LeftButton);
+        Click(*picture, mid.toPoint(), Qt::LeftButton, kLater);
     });
     CallRecorder recorder;
     Click(running.Widget(), {300, 200}, Qt::LeftButton);
@@ -192,6 +207,63 @@ TEST(QtPopupMenu, ThePictureEntryTakesOnlyAClickOfItsOwn) {
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(recorder.CallsNamed("DialogBox").size(), 1u);
     EXPECT_EQ(w.TestId(), 107);
+}
+
+// A double click: the rest of it reaches the menu that its first press opened, over an entry,
+// within the double-click interval, and picks nothing; a click after the interval picks. Each
+// entry is tried, the picture too, and the submenu's entries behind the same guard.
+TEST(QtPopupMenu, TheRestOfADoubleClickPicksNothingAndALaterClickPicks) {
+    const std::uint64_t interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    ASSERT_GT(interval, 2u);
+    struct Case {
+        const char* entry;  // null: the picture
+        WORD picked;
+    };
+    for (const Case& c :
+         {Case{"Karolux", shell::CM_KAROLUX}, Case{"Gamma", shell::CM_GAMMA}, Case{nullptr, 0}}) {
+        SCOPED_TRACE(c.entry ? c.entry : "the picture");
+        RunningApp running;
+        auto& w = running.Window();
+        SendMessage(w.HWindow, WM_COMMAND, shell::CM_GRID, 0);
+        constexpr std::uint64_t t0 = 100000;
+        bool openAfterDoubleClick = false, openAfterPick = true;
+        kxtest::WhenShown(kxtest::OpenMenu, [&](QWidget& top) {
+            auto& menu = static_cast<QMenu&>(top);
+            QWidget* target = &menu;
+            QPointF at;
+            if (c.entry) {
+                at = QRectF(menu.actionGeometry(ActionNamed(menu, c.entry))).center();
+            } else {
+                for (QAction* a : menu.actions())
+                    if (auto* wa = qobject_cast<QWidgetAction*>(a)) target = wa->defaultWidget();
+                at = QRectF(target->rect()).center();
+            }
+            // The first click's release, then the second click, the last event just inside.
+            LeftButton(*target, QEvent::MouseButtonRelease, at, t0 + 1);
+            LeftButton(*target, QEvent::MouseButtonPress, at, t0 + interval / 2);
+            LeftButton(*target, QEvent::MouseButtonDblClick, at, t0 + interval / 2);
+            LeftButton(*target, QEvent::MouseButtonRelease, at, t0 + interval - 1);
+            openAfterDoubleClick = menu.isVisible();
+            if (!c.entry) kxtest::WhenShown(kxtest::OpenDialog, [](QWidget& d) { d.close(); });
+            LeftButton(*target, QEvent::MouseButtonPress, at, t0 + interval + 300);
+            LeftButton(*target, QEvent::MouseButtonRelease, at, t0 + interval + 350);
+            openAfterPick = menu.isVisible();
+            if (openAfterPick) menu.close();
+        });
+        CallRecorder recorder;
+        LeftButton(running.Widget(), QEvent::MouseButtonPress, QPointF(300, 200), t0);
+        const auto track = recorder.CallsNamed("TrackPopupMenu");
+        ASSERT_EQ(track.size(), 1u);
+        EXPECT_EQ(track[0].args, (std::vector<std::int32_t>{w.AMenu(), 0, 280, 155, 0, w.HWindow}))
+            << "opened at the click offset by (-20, -45)";
+        kxtest::Pump();
+        EXPECT_TRUE(openAfterDoubleClick);
+        EXPECT_FALSE(openAfterPick);
+        if (c.entry)
+            EXPECT_EQ(w.TestId(), c.picked);
+        else
+            EXPECT_EQ(recorder.CallsNamed("DialogBox").size(), 1u);
+    }
 }
 
 TEST(QtDevicePixels, LogicalMousePositionsBecomeDevicePixels) {

@@ -86,7 +86,7 @@ TEST(Keys, EscapeAndQCloseTheProgramWithStatusZero) {
     }
 }
 
-// Enter, the Menu key and Shift+F10 open the menu with its top left at the screen's centre; F1
+// Enter, the Menu key and Shift+F10 open the menu with its top left at the screen's centre; A
 // opens the About dialog and leaves the pattern alone.
 TEST(Keys, OpenTheMenuAtTheCentreOrTheAboutDialog) {
     RunningApp running;
@@ -105,7 +105,7 @@ TEST(Keys, OpenTheMenuAtTheCentreOrTheAboutDialog) {
     kxtest::Command(w.HWindow, 117);
     null::OnDialog([](HWND dialog) { SendMessage(dialog, WM_CLOSE, 0, 0); });
     CallRecorder recorder;
-    null::PressKey(w.HWindow, VK_F1);
+    null::PressKey(w.HWindow, 'A');
     EXPECT_EQ(recorder.CallsNamed("DialogBox").size(), 1u);
     EXPECT_EQ(w.TestId(), 117);
 }
@@ -171,7 +171,7 @@ TEST(Overlay, ShowsTheMonitorAndPatternAndLeavesThePixelsAlone) {
     null::PressKey(w.HWindow, 'I');
     null::Pump();
     const std::string text = GetOverlayText(w.HWindow);
-    EXPECT_EQ(text, "NULL-1\n800 x 600 device pixels\npixel ratio 1\n60.00 Hz\nRED");
+    EXPECT_EQ(text, "Monitor 1: NULL-1\n800 x 600 device pixels\npixel ratio 1\n60.00 Hz\nRED");
     EXPECT_EQ(kxtest::DiffersFromPattern(w.HWindow, shell::CM_RED), 0);
     EXPECT_EQ(recorder.CallsNamed("SetTimer").back().args,
               (std::vector<std::int32_t>{w.HWindow, 1, 3000}));

@@ -22,10 +22,10 @@ class ShellEnvironment final : public ::testing::Environment {
 
 }  // namespace
 
-RunningApp::RunningApp() {
+RunningApp::RunningApp(shell::StartOptions start) {
     platform::null::Reset();
     app = std::make_unique<shell::TKaroluxApp>("Karolux", resources::KaroluxInstance(), 0, "",
-                                               platform::SW_SHOWNORMAL);
+                                               platform::SW_SHOWNORMAL, start);
     app->InitInstance();
     platform::null::Pump();
 }

@@ -16,10 +16,18 @@
 
 namespace kxtest {
 
+// The program started with nothing on the command line but without the start hint: most tests
+// look at the pattern alone.
+inline shell::StartOptions WithoutHint() {
+    shell::StartOptions start;
+    start.startHint = false;
+    return start;
+}
+
 // An application with its main window made, shown and painted, as Run leaves it before the loop.
 // Each starts on one monitor of 800 x 600.
 struct RunningApp {
-    RunningApp();
+    explicit RunningApp(shell::StartOptions start = WithoutHint());
     ~RunningApp();
     shell::TKaroluxWindow& Window() const;
     platform::HWND Hwnd() const { return Window().HWindow; }
