@@ -30,7 +30,8 @@ source "$here/common.sh"
 start_xvfb -screen 0 "${W}x${H}x24"
 if [[ $ratio != 1 ]]; then export QT_SCALE_FACTOR=$ratio; fi
 
-"$program" >"$out/program.log" 2>&1 &
+# Started on the test card by name: a plain start shows a hint over it for a while (run_start.sh).
+"$program" --pattern karolux >"$out/program.log" 2>&1 &
 app=$!
 timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' >/dev/null ||
     { echo "FAIL: the main window did not appear" >&2; exit 1; }
@@ -99,6 +100,8 @@ fi
 
 # --- About: opened from the picture entry, closed with OK -------------------------------------
 if open_menu; then
+    # A click within the double-click interval of the one that opened the menu picks nothing.
+    sleep 0.6
     xdotool mousemove $((mx + 20)) $((my + 10)) click 1
     if read -r dx dy dw dh < <(other_window '^About$'); then
         sleep 0.3

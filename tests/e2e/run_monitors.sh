@@ -3,7 +3,8 @@
 # 1024x768 on the left and 800x600 to its right: it opens on the monitor under the pointer with
 # that monitor's size, Tab and the middle button move it to the other one, each monitor shows the
 # exporter's image for its own size, the I key's overlay appears in the corner and leaves no trace,
-# the arrow keys step through the patterns, and Esc ends the program with status 0.
+# the arrow keys step through the patterns, Esc ends the program with status 0, and --monitor
+# opens it on the monitor of its number or name wherever the pointer is.
 #
 #   run_monitors.sh PROGRAM EXPORTER [OUTPUT_DIR]
 #
@@ -67,9 +68,12 @@ expect_window_at() {
     fail "the window is at ${g:-nowhere}, not at $1"
 }
 
+# The pointer at ($1, $2), then the program with the rest as its arguments, on the test card by
+# name (a plain start shows a hint over it for a while).
 start() {
     xdotool mousemove "$1" "$2"
-    "$program" >"$out/program.log" 2>&1 &
+    shift 2
+    "$program" --pattern karolux "$@" >"$out/program.log" 2>&1 &
     app=$!
     timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' \
         >/dev/null || { echo "FAIL: the main window did not appear" >&2; exit 1; }
@@ -129,6 +133,20 @@ xdotool mousemove 500 400 click 2
 expect_window_at $RIGHT
 expect_pattern 209 $RIGHT right-after-middle-click
 quit_with_escape
+
+# --- Opened on the monitor of choice, wherever the pointer is -----------------------------------
+# By number as the I box shows them (the server lists LEFT first), and by name in any case.
+start 500 400 --monitor 2
+expect_window_at $RIGHT
+expect_pattern 107 $RIGHT right-by-number
+quit_with_escape
+start 1300 100 --monitor left
+expect_window_at $LEFT
+expect_pattern 107 $LEFT left-by-name
+quit_with_escape
+err=$("$program" --monitor 3 2>&1 >/dev/null)
+[[ $? == 2 && $(grep '^karolux:' <<<"$err") == 'karolux: no monitor "3": there are 2: 1 "LEFT", 2 "RIGHT"' ]] ||
+    fail "--monitor 3 of 2: $err"
 
 echo "two monitors: $failures failure(s); screenshots in $out"
 ((failures == 0))

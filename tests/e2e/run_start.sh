@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# How the program starts, end to end on a virtual X server of 640x480, against the exporter's
+# pictures: the hint at a plain start in the bottom left corner, gone after three seconds without
+# a trace; the help box of F1 and '?' in the top left corner until the next key; --pattern by id
+# and by name, with the toolkit's options beside it, on the first screen and without the hint;
+# --slideshow stepping in menu order until a key; --monitor refused for a monitor there is not;
+# and a double click that leaves the pattern as it was, where a later single pick works.
+#
+#   run_start.sh PROGRAM EXPORTER [OUTPUT_DIR]
+#
+# Screenshots, expected images and differences stay in OUTPUT_DIR. Needs Xvfb, xdotool and
+# ImageMagick; exits with 77 (a skip) when one is missing.
+set -uo pipefail
+for tool in Xvfb xdotool import compare convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
+done
+program=$1 exporter=$2
+out=${3:-$(mktemp -d /tmp/karolux-start.XXXXXX)}
+W=640 H=480
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+mkdir -p "$out"
+rm -f "$out"/*.png
+source "$here/common.sh"
+
+# -noreset: a server that resets when its last client leaves refuses the next one for a moment.
+start_xvfb -noreset -screen 0 "${W}x${H}x24"
+
+shot() { import -window root "$out/$1.png"; }
+expected() {
+    [[ -f $out/expected-$1.png ]] ||
+        "$exporter" --pattern "$1" --size "${W}x${H}" --output "$out/expected-$1.png" >/dev/null
+    echo "$out/expected-$1.png"
+}
+expect_pattern() {
+    await_picture "$(expected "$1")" "$2" shot "$2" ||
+        fail "$2: the screen differs from pattern $1 in $n pixels"
+}
+# The box (WxH+X+Y) in which screenshot $1 differs from pattern $2.
+differences() {
+    compare "$out/$1.png" "$(expected "$2")" -compose src -highlight-color white \
+        -lowlight-color black "$out/$1-diff.png" 2>/dev/null
+    convert "$out/$1-diff.png" -trim -format '%wx%h%X%Y' info: 2>/dev/null
+}
+start() {
+    "$program" "$@" >"$out/program.log" 2>&1 &
+    app=$!
+    timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' \
+        >/dev/null || { echo "FAIL: the main window did not appear ($*)" >&2; exit 1; }
+}
+quit() {
+    xdotool key Escape
+    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+    wait "$app"
+    local status=$?
+    app=
+    [[ $status == 0 ]] || fail "exit status $status after Esc ($*)"
+}
+
+# --- A plain start: the hint ----------------------------------------------------------------
+start
+sleep 0.5
+shot hint
+box=$(differences hint 107)
+if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]; then
+    read -r bw bh bx by <<<"${BASH_REMATCH[*]:1}"
+    ((bx < 40 && by + bh > H - 40 && by > H / 2 && bh < 80)) ||
+        fail "the hint is at $box, not one line in the bottom left corner"
+else
+    fail "no hint at start ($box)"
+fi
+sleep 2.7
+expect_pattern 107 after-hint
+
+# --- The help: F1 and '?', gone at the next key -------------------------------------------------
+for key in F1 question; do
+    xdotool key $key
+    sleep 0.3
+    shot "help-$key"
+    box=$(differences "help-$key" 107)
+    if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]; then
+        read -r bw bh bx by <<<"${BASH_REMATCH[*]:1}"
+        ((bx < 40 && by < 40 && bh > 100 && bx + bw < W)) ||
+            fail "the help of $key is at $box, not a box of lines in the top left corner"
+    else
+        fail "$key shows no help ($box)"
+    fi
+    sleep 3.2
+    shot "help-$key-later"
+    [[ $(differing "$out/help-$key-later.png" "$out/help-$key.png") == 0 ]] ||
+        fail "the help of $key went by itself"
+    xdotool key x
+    expect_pattern 107 "after-help-$key"
+done
+quit plain start
+
+# --- --pattern by id and by name, the toolkit's options beside it: no hint -------------------
+# The hint would stand for three seconds: the pattern whole within 1.5 s shows there was none.
+for args in "--pattern 101" "-reverse --pattern=Gray-0-25 -platform xcb"; do
+    read -ra words <<<"$args"
+    want=101
+    [[ $args == *Gray* ]] && want=111
+    start "${words[@]}"
+    name=start-${want}
+    ok=
+    for _ in $(seq 15); do
+        shot "$name"
+        [[ $(differing "$out/$name.png" "$(expected $want)") == 0 ]] && { ok=1; break; }
+        sleep 0.1
+    done
+    [[ -n $ok ]] || fail "$args: the screen is not pattern $want within 1.5 s"
+    quit "$args"
+done
+
+# --- --monitor: one the server has, and one it has not ----------------------------------------
+start --monitor 1 --pattern grid
+expect_pattern 101 monitor-1
+quit --monitor 1
+err=$("$program" --monitor 2 2>&1 >/dev/null)
+status=$?
+[[ $status == 2 ]] || fail "--monitor 2 of 1: status $status, not 2"
+[[ $(grep '^karolux:' <<<"$err") == 'karolux: no monitor "2": there is 1: 1 '* ]] ||
+    fail "--monitor 2 of 1: $err"
+
+# --- The slideshow: one step a second in menu order, until a key ------------------------------
+start --slideshow 1 --pattern vert
+expect_pattern 118 slide-vert
+expect_pattern 120 slide-both
+xdotool key x
+sleep 0.2
+shot slide-stopped
+sleep 2.2
+shot slide-still
+[[ $(differing "$out/slide-still.png" "$out/slide-stopped.png") == 0 ]] ||
+    fail "the slideshow went on after a key"
+quit slideshow
+
+# --- A double click picks nothing; a single pick afterwards does --------------------------------
+start --pattern grid
+expect_pattern 101 before-double-click
+# The second click lands where "Karolux" is in the menu the first one opens.
+xdotool mousemove 300 200 click --repeat 2 --delay 100 1
+sleep 0.7
+xdotool key Escape # closes the menu if it is open; the window would end otherwise
+sleep 0.3
+if kill -0 "$app" 2>/dev/null; then
+    expect_pattern 101 after-double-click
+    xdotool click 1
+    sleep 0.7
+    xdotool click 1
+    expect_pattern 107 after-single-pick
+    quit double click
+else
+    fail "no menu was open after the double click: Escape ended the program"
+    app=
+fi
+
+echo "start: $failures failure(s); screenshots in $out"
+((failures == 0))
