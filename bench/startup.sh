@@ -61,8 +61,9 @@ start_server 1920x1080
 card=$(expected 107 1920x1080)
 : >"$work/start.txt"
 for _ in $(seq 10); do
-    # frame_watch starts the program; the newest karolux process is it.
-    "$work/frame_watch" "$card" 1920 1080 -- "$program" >>"$work/start.txt"
+    # frame_watch starts the program; the newest karolux process is it. On the test card by name:
+    # a plain start puts a hint over it for three seconds.
+    "$work/frame_watch" "$card" 1920 1080 -- "$program" --pattern karolux >>"$work/start.txt"
     app=$(pgrep -n -f "^$program") || app=
     quit_program
 done
@@ -73,7 +74,7 @@ echo "start to first frame at 1920x1080: median $(median <"$work/start.txt") ms"
 start_server 3840x2160
 card=$(expected 107 3840x2160)
 grid=$(expected 101 3840x2160)
-"$work/frame_watch" "$card" 3840 2160 -- "$program" >/dev/null
+"$work/frame_watch" "$card" 3840 2160 -- "$program" --pattern karolux >/dev/null
 app=$(pgrep -n -f "^$program")
 
 open_menu() {

@@ -13,7 +13,9 @@
 // - Popup menus as data until tracked; TrackPopupMenu returns when the menu closes and posts the
 //   chosen id as WM_COMMAND. Modal dialogs run their own loop until EndDialog.
 // - Timers, the key state of the message being handled, the cursor count, the monitors, the
-//   overlay text, and the counts of GetWindowSystemCounts.
+//   overlay text in its corner, and the counts of GetWindowSystemCounts.
+// - The toolkit's own command-line options (WindowSystem::ToolkitOptionWords), known before a
+//   session exists.
 // - The call log: the calls that platform/qt/ records (RecordCall) are recorded alike.
 //
 // [SECTION] Types and constants
@@ -210,7 +212,9 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT id, HBITMAP picture);
 // Destroys the menu and the submenus attached to it.
 BOOL DestroyMenu(HMENU menu);
 // Opens the menu with its top left at the screen point (x, y) and returns when it closes; a chosen
-// entry's id is posted to `owner` as WM_COMMAND.
+// entry's id is posted to `owner` as WM_COMMAND. Opened by a left button press, the menu takes no
+// pick from the presses and releases that reach it within the system's double-click interval of
+// that press: the rest of the click, or of a double click.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, std::int16_t x, std::int16_t y, int reserved,
                     HWND owner, const RECT* rect);
 

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "platform/desktop.h"
 #include "platform/qt/window_system_internal.h"
@@ -221,6 +222,44 @@ TEST(QtOverlay, ShowsOverThePatternAndLeavesNoTrace) {
     ASSERT_TRUE(WaitFor([&] { return GetOverlayText(w.HWindow).empty(); }, 4500));
     EXPECT_GE(clock.elapsed(), 2700);
     EXPECT_EQ(DiffersFromPattern(Grab(running.Widget()), shell::CM_GREEN), 0);
+}
+
+// A tab starts a line's second column, and the second columns line up: the same last glyph ends
+// at the same place on a line with a short first column and one with a long one. The box keeps
+// to its corner and leaves no trace.
+TEST(QtOverlay, LinesUpTheSecondColumnAndKeepsToItsCorner) {
+    RunningApp running;
+    auto& w = running.Window();
+    SendMessage(w.HWindow, WM_COMMAND, shell::CM_RED, 0);
+    RECT screen;
+    GetWindowRect(GetDesktopWindow(), &screen);
+    for (OverlayCorner corner : {OverlayCorner::TopLeft, OverlayCorner::BottomLeft}) {
+        SetOverlayText(w.HWindow, "W\tW\nWWWWWWWW\tW", corner);
+        QRect box;
+        const QImage shown = Grab(running.Widget());
+        ASSERT_GT(DiffersFromPattern(shown, shell::CM_RED, &box), 0);
+        EXPECT_LT(box.left(), 40);
+        if (corner == OverlayCorner::TopLeft)
+            EXPECT_LT(box.top(), 40);
+        else
+            EXPECT_GT(box.bottom(), screen.bottom - 40);
+        // The text is white over red darkened: each run of rows with green in it is a line.
+        std::vector<int> lastInk;
+        bool inLine = false;
+        // Inside the box's white frame.
+        for (int y = box.top() + 2; y <= box.bottom() - 2; ++y) {
+            int last = -1;
+            for (int x = box.left() + 2; x <= box.right() - 2; ++x)
+                if (qGreen(shown.pixel(x, y)) > 100) last = x;
+            if (last >= 0 && !inLine) lastInk.push_back(last);
+            if (last >= 0) lastInk.back() = std::max(lastInk.back(), last);
+            inLine = last >= 0;
+        }
+        ASSERT_EQ(lastInk.size(), 2u);
+        EXPECT_EQ(lastInk[0], lastInk[1]) << "the second columns do not line up";
+        SetOverlayText(w.HWindow, "");
+        EXPECT_EQ(DiffersFromPattern(Grab(running.Widget()), shell::CM_RED), 0);
+    }
 }
 
 TEST(QtCursor, HidesWhenThePointerRestsAndReturnsWhenItMoves) {
