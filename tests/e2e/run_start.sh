@@ -57,34 +57,37 @@ quit() {
     [[ $status == 0 ]] || fail "exit status $status after Esc ($*)"
 }
 
+# Polls for up to 3 s until screenshot $1 differs from pattern $2 in a box that `fits` (given
+# the box as W H X Y) accepts; leaves the last box in $box.
+await_box() {
+    local name=$1 id=$2 fits=$3
+    for _ in $(seq 30); do
+        shot "$name"
+        box=$(differences "$name" "$id")
+        if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] &&
+            $fits "${BASH_REMATCH[@]:1}"; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+# One line in the bottom left corner.
+hint_box() { (($3 < 40 && $4 + $2 > H - 40 && $4 > H / 2 && $2 < 80)); }
+# Lines of text in the top left corner.
+help_box() { (($3 < 40 && $4 < 40 && $2 > 100 && $3 + $1 < W)); }
+
 # --- A plain start: the hint ----------------------------------------------------------------
 start
-sleep 0.5
-shot hint
-box=$(differences hint 107)
-if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]; then
-    read -r bw bh bx by <<<"${BASH_REMATCH[*]:1}"
-    ((bx < 40 && by + bh > H - 40 && by > H / 2 && bh < 80)) ||
-        fail "the hint is at $box, not one line in the bottom left corner"
-else
-    fail "no hint at start ($box)"
-fi
-sleep 2.7
+await_box hint 107 hint_box || fail "no one-line hint in the bottom left corner at start ($box)"
+sleep 3
 expect_pattern 107 after-hint
 
 # --- The help: F1 and '?', gone at the next key -------------------------------------------------
 for key in F1 question; do
     xdotool key $key
-    sleep 0.3
-    shot "help-$key"
-    box=$(differences "help-$key" 107)
-    if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]; then
-        read -r bw bh bx by <<<"${BASH_REMATCH[*]:1}"
-        ((bx < 40 && by < 40 && bh > 100 && bx + bw < W)) ||
-            fail "the help of $key is at $box, not a box of lines in the top left corner"
-    else
-        fail "$key shows no help ($box)"
-    fi
+    await_box "help-$key" 107 help_box ||
+        fail "$key shows no box of lines in the top left corner ($box)"
     sleep 3.2
     shot "help-$key-later"
     [[ $(differing "$out/help-$key-later.png" "$out/help-$key.png") == 0 ]] ||
