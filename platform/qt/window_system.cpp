@@ -49,22 +49,45 @@ const char* OptionValue(int argc, char** argv, const char* option) {
 }
 
 // Qt aborts when its platform cannot reach a display, so the X server is tried first; other
-// platforms (offscreen, wayland, ...) are trusted to start.
-bool DisplayReachable(int argc, char** argv) {
-    const char* platform = OptionValue(argc, argv, "-platform");
-    if (!platform) platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return true;
-    const char* display = OptionValue(argc, argv, "-display");
+// platforms (offscreen, wayland, ...) are trusted to start. The trial connection stays open until
+// Qt has its own: a server that resets when its last client leaves (Xvfb, an Xorg without a
+// display manager) would otherwise reset between the two, and Qt would abort after all.
+class DisplayProbe {
+  public:
+    DisplayProbe(int argc, char** argv) {
+        const char* platform = OptionValue(argc, argv, "-platform");
+        if (!platform) platform = std::getenv("QT_QPA_PLATFORM");
+        if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) {
+            reachable_ = true;
+            return;
+        }
+        const char* display = OptionValue(argc, argv, "-display");
 #ifdef KAROLUX_HAVE_XCB
-    xcb_connection_t* c = xcb_connect(display, nullptr);
-    const bool ok = c && !xcb_connection_has_error(c);
-    if (c) xcb_disconnect(c);
-    return ok;
+        connection_ = xcb_connect(display, nullptr);
+        reachable_ = connection_ && !xcb_connection_has_error(connection_);
 #else
-    if (!display) display = std::getenv("DISPLAY");
-    return display && *display;
+        if (!display) display = std::getenv("DISPLAY");
+        reachable_ = display && *display;
 #endif
-}
+    }
+    ~DisplayProbe() {
+#ifdef KAROLUX_HAVE_XCB
+        if (connection_) xcb_disconnect(connection_);
+#endif
+    }
+    DisplayProbe(const DisplayProbe&) = delete;
+    DisplayProbe& operator=(const DisplayProbe&) = delete;
+
+    bool Reachable() const {
+        return reachable_;
+    }
+
+  private:
+    bool reachable_ = false;
+#ifdef KAROLUX_HAVE_XCB
+    xcb_connection_t* connection_ = nullptr;
+#endif
+};
 
 }  // namespace
 
@@ -139,7 +162,7 @@ struct WindowSystem::Impl {
 
 WindowSystem::WindowSystem(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
     qt::Session& s = impl_->session;
-    if (qt::DisplayReachable(argc, argv)) {
+    if (const qt::DisplayProbe probe(argc, argv); probe.Reachable()) {
         s.app = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         // The program opens on the monitor under the pointer.
