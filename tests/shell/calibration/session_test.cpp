@@ -1,0 +1,132 @@
+// The screen in calibration mode through a connection's life: the status line on black, then the
+// patches exactly, then the status line again when the connection goes.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/desktop.h"
+#include "platform/surface.h"
+#include "shell/calibration/framing.h"
+#include "shell/calibration/session.h"
+#include "test_server.h"
+
+namespace {
+
+using namespace calibration;
+using namespace platform;
+using namespace std::chrono_literals;
+
+TEST(SessionTest, PrepareRefusesWithOneLine) {
+    Target t;
+    std::string error;
+    ASSERT_TRUE(Prepare("127.0.0.1:1234", t, error)) << error;
+    EXPECT_EQ(t.endpoint, (Endpoint{"127.0.0.1", 1234}));
+    EXPECT_EQ(t.addresses.size(), 1u);
+    EXPECT_FALSE(Prepare("127.0.0.1:0", t, error));
+    EXPECT_EQ(error.rfind("--resolve: \"127.0.0.1:0\" is not HOST[:PORT]", 0), 0u) << error;
+    EXPECT_FALSE(Prepare("no-such-host.invalid", t, error));
+    EXPECT_EQ(error.rfind("--resolve: cannot resolve no-such-host.invalid", 0), 0u) << error;
+}
+
+struct Painted {
+    std::vector<COLORREF> pixels;
+    int W;
+    COLORREF at(int x, int y) const { return pixels[std::size_t(y) * W + x]; }
+};
+Painted PaintOn(Session& s, int W, int H) {
+    Surface screen(W, H, RGB(9, 9, 9));
+    const int objects = LiveObjectCount();
+    {
+        SurfaceDC dc(screen);
+        s.Paint(dc.get(), W, H);
+    }
+    EXPECT_EQ(LiveObjectCount(), objects);
+    Painted p{{}, W};
+    for (std::uint32_t px : screen.Pixels()) p.pixels.push_back(ColorFromPixel(px));
+    return p;
+}
+
+// Black but for grey text in a box around the middle.
+void ExpectStatusScreen(const Painted& p, int H) {
+    int grey = 0, minX = p.W, maxX = -1, minY = H, maxY = -1;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < p.W; ++x) {
+            const COLORREF c = p.at(x, y);
+            if (c == RGB(0, 0, 0)) continue;
+            ASSERT_EQ(c, RGB(128, 128, 128)) << x << "," << y;
+            ++grey;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    ASSERT_GT(grey, 50);
+    EXPECT_NEAR((minX + maxX) / 2.0, p.W / 2.0, 12);
+    EXPECT_NEAR((minY + maxY) / 2.0, H / 2.0, 12);
+}
+
+template <typename Pred>
+bool WaitFor(Session& s, Pred pred) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (!(s.Update(), pred(s))) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+TEST(SessionTest, ShowsTheStatusThenThePatchesThenTheStatusAgain) {
+    const std::uint16_t port = kxtest::FreePort();
+    Target t;
+    std::string error;
+    ASSERT_TRUE(Prepare("127.0.0.1:" + std::to_string(port), t, error)) << error;
+    ClientOptions options;
+    options.retry = 30ms;
+    options.log = [](std::string_view) {};
+    Session s(std::move(t), options);
+    const int W = 400, H = 200;
+
+    EXPECT_TRUE(s.Update()) << "the first state always paints";
+    EXPECT_FALSE(s.Update());
+    EXPECT_EQ(s.StatusLine(),
+              "Waiting for the calibration program at 127.0.0.1:" + std::to_string(port) + "\x85");
+    ExpectStatusScreen(PaintOn(s, W, H), H);
+    EXPECT_FALSE(s.Presented()) << "no message shown yet";
+
+    kxtest::TestServer server(port);
+    ASSERT_TRUE(server.Accept(5s));
+    ASSERT_TRUE(WaitFor(s, [](Session& s) { return s.State().status == Status::Connected; }));
+    EXPECT_EQ(s.StatusLine(), "Connected");
+    ExpectStatusScreen(PaintOn(s, W, H), H);
+
+    // A 10 % window, 10-bit, on a background: (0.45 .. 0.55) of 400 x 200 is 180..220, 90..110.
+    ASSERT_TRUE(server.SendMessage(
+        "<calibration><color red='1023' green='512' blue='0' bits='10'/>"
+        "<background red='16' green='32' blue='48'/>"
+        "<geometry x='0,4500' y='0,4500' cx='0,1000' cy='0,1000'/></calibration>"));
+    ASSERT_TRUE(WaitFor(s, [](Session& s) { return s.ShowsPatches(); }));
+    EXPECT_EQ(s.StatusLine(), "");
+    const Painted p = PaintOn(s, W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool in = x >= 180 && x < 220 && y >= 90 && y < 110;
+            ASSERT_EQ(p.at(x, y), in ? RGB(255, 128, 0) : RGB(16, 32, 48)) << x << "," << y;
+        }
+    const auto latency = s.Presented();
+    ASSERT_TRUE(latency);
+    EXPECT_GE(latency->count(), 0);
+    EXPECT_FALSE(s.Presented()) << "once for each message";
+    EXPECT_NE(s.Overlay().find("Connected to 127.0.0.1:" + std::to_string(port)), std::string::npos)
+        << s.Overlay();
+    EXPECT_NE(s.Overlay().find("Patch 1023 512 0 (10 bits) shown 255 128 0 (8 bits)"),
+              std::string::npos)
+        << s.Overlay();
+    EXPECT_NE(s.Overlay().find("Pixels 180,90 to 220,110 (40 x 20)"), std::string::npos)
+        << s.Overlay();
+
+    server.Stop();
+    ASSERT_TRUE(WaitFor(s, [](Session& s) { return s.State().status == Status::Lost; }));
+    EXPECT_EQ(s.StatusLine(), "Connection lost; retrying");
+    ExpectStatusScreen(PaintOn(s, W, H), H);
+    EXPECT_NE(s.Overlay().find("Not connected"), std::string::npos);
+}
+
+}  // namespace
