@@ -37,7 +37,7 @@ bool ParsePort(std::string_view s, std::uint16_t& port) {
 }  // namespace
 
 bool ParseEndpoint(std::string_view text, Endpoint& out, std::string& error) {
-    const std::string quoted = "\"" + EscapeForLine(text, 80) + "\"";
+    const std::string quoted = std::string(1, '"') + EscapeForLine(text, 80) + '"';
     Endpoint e;
     std::string_view rest;
     if (!text.empty() && text.front() == '[') {
@@ -93,7 +93,7 @@ std::string Address::ToString() const {
     if (storage.ss_family == AF_INET6) {
         const auto* a = reinterpret_cast<const sockaddr_in6*>(&storage);
         inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
-        return "[" + std::string(host) + "]:" + std::to_string(ntohs(a->sin6_port));
+        return std::string(1, '[') + host + "]:" + std::to_string(ntohs(a->sin6_port));
     }
     const auto* a = reinterpret_cast<const sockaddr_in*>(&storage);
     inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);

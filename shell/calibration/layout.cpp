@@ -88,7 +88,7 @@ std::string Describe(const PatchSet& set, const Layout& layout) {
          " to " + std::to_string(placed.rect.right) + "," + std::to_string(placed.rect.bottom) +
          " (" + std::to_string(placed.rect.right - placed.rect.left) + " x " +
          std::to_string(placed.rect.bottom - placed.rect.top) + ")";
-    if (set.patches.size() > 1) s += "\n" + std::to_string(set.patches.size()) + " rectangles";
+    if (set.patches.size() > 1) s += '\n' + std::to_string(set.patches.size()) + " rectangles";
     return s;
 }
 

@@ -34,9 +34,17 @@ bool Session::ShowsPatches() const {
 std::string Session::StatusLine() const {
     if (ShowsPatches()) return {};
     // The drawing layer takes code page 1252, where the ellipsis is 0x85; the rest is ASCII.
-    std::string line = StatusText(state_.status, client_.Target());
-    for (std::size_t at; (at = line.find("\u2026")) != std::string::npos;)
-        line.replace(at, 3, "\x85");
+    const std::string text = StatusText(state_.status, client_.Target());
+    constexpr std::string_view kEllipsis = "\u2026";
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (std::string_view(text).substr(i, kEllipsis.size()) == kEllipsis) {
+            line += '\x85';
+            i += kEllipsis.size() - 1;
+        } else {
+            line += text[i];
+        }
+    }
     return line;
 }
 
@@ -72,10 +80,14 @@ void Session::Paint(HDC hdc, int width, int height) {
 }
 
 std::string Session::Overlay() const {
-    std::string s = "Calibration program at " + client_.Target().ToString();
-    s += state_.peer.empty() ? "\nNot connected" : "\nConnected to " + state_.peer;
-    if (state_.patches && width_ > 0)
-        s += "\n" + Describe(*state_.patches, LayOut(*state_.patches, width_, height_, 8));
+    std::string s = "Calibration program at ";
+    s += client_.Target().ToString();
+    s += state_.peer.empty() ? "\nNot connected" : "\nConnected to ";
+    s += state_.peer;
+    if (state_.patches && width_ > 0) {
+        s += '\n';
+        s += Describe(*state_.patches, LayOut(*state_.patches, width_, height_, 8));
+    }
     return s;
 }
 
