@@ -129,4 +129,86 @@ TEST(SessionTest, ShowsTheStatusThenThePatchesThenTheStatusAgain) {
     EXPECT_NE(s.Overlay().find("Not connected"), std::string::npos);
 }
 
+// The test server's table, each message sent in turn and the screen compared pixel for pixel with
+// rectangles worked out by hand for 64 x 36.
+TEST(SessionTest, ShowsATableOfMessagesPixelForPixel) {
+    struct Box {
+        int left, top, right, bottom;
+        COLORREF colour;
+    };
+    struct Row {
+        const char* name;
+        const char* xml;
+        COLORREF background;
+        std::vector<Box> boxes;
+    } rows[] = {
+        {"full field",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><calibration><color red=\"255\" "
+         "green=\"255\" blue=\"255\"/><geometry x=\"0.0000\" y=\"0.0000\" cx=\"1.0000\" "
+         "cy=\"1.0000\"/></calibration>",
+         RGB(0, 0, 0),
+         {{0, 0, 64, 36, RGB(255, 255, 255)}}},
+        // 28.8 .. 35.2 across, 16.2 .. 19.8 down, each + 1/2 and floored.
+        {"10 % window centred",
+         "<calibration><color red='128' green='128' blue='128'/>"
+         "<geometry x='0.4500' y='0.4500' cx='0.1000' cy='0.1000'/></calibration>",
+         RGB(0, 0, 0),
+         {{29, 16, 35, 20, RGB(128, 128, 128)}}},
+        // 6.4 and 57.6 across, 3.6 and 32.4 down.
+        {"corners over a background rectangle",
+         "<calibration><shapes>"
+         "<rectangle><color red='8' green='8' blue='8'/>"
+         "<geometry x='0' y='0' cx='1' cy='1'/></rectangle>"
+         "<rectangle><color red='255' green='0' blue='0'/>"
+         "<geometry x='0' y='0' cx='0.1' cy='0.1'/></rectangle>"
+         "<rectangle><color red='0' green='255' blue='0'/>"
+         "<geometry x='0.9' y='0' cx='0.1' cy='0.1'/></rectangle>"
+         "<rectangle><color red='0' green='0' blue='255'/>"
+         "<geometry x='0' y='0.9' cx='0.1' cy='0.1'/></rectangle>"
+         "<rectangle><color red='255' green='255' blue='0'/>"
+         "<geometry x='0.9' y='0.9' cx='0.1' cy='0.1'/></rectangle>"
+         "</shapes></calibration>",
+         RGB(0, 0, 0),
+         {{0, 0, 64, 36, RGB(8, 8, 8)},
+          {0, 0, 6, 4, RGB(255, 0, 0)},
+          {58, 0, 64, 4, RGB(0, 255, 0)},
+          {0, 32, 6, 36, RGB(0, 0, 255)},
+          {58, 32, 64, 36, RGB(255, 255, 0)}}},
+        // 10-bit 1023, 512, 0 shown as 255, 128, 0; 16 .. 48 across, 9 .. 27 down.
+        {"10-bit patch on a background colour, decimal commas",
+         "<calibration><color red='1023' green='512' blue='0' bits='10'/>"
+         "<background red='64' green='0' blue='255'/>"
+         "<geometry x='0,2500' y='0,2500' cx='0,5000' cy='0,5000'/></calibration>",
+         RGB(64, 0, 255),
+         {{16, 9, 48, 27, RGB(255, 128, 0)}}},
+    };
+
+    kxtest::TestServer server;
+    Target t;
+    std::string error;
+    ASSERT_TRUE(Prepare("127.0.0.1:" + std::to_string(server.Port()), t, error)) << error;
+    ClientOptions options;
+    options.log = [](std::string_view) {};
+    Session s(std::move(t), options);
+    ASSERT_TRUE(server.Accept(5s));
+    std::uint64_t sent = 0;
+    for (const Row& r : rows) {
+        ASSERT_TRUE(server.SendMessage(r.xml)) << r.name;
+        ++sent;
+        ASSERT_TRUE(WaitFor(s, [&](Session& s) { return s.State().messages == sent; })) << r.name;
+        ASSERT_TRUE(s.ShowsPatches()) << r.name;
+        const Painted p = PaintOn(s, 64, 36);
+        int wrong = 0;
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 64; ++x) {
+                COLORREF want = r.background;
+                for (const Box& b : r.boxes)
+                    if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) want = b.colour;
+                if (p.at(x, y) != want && wrong++ < 3)
+                    ADD_FAILURE() << r.name << ": " << x << "," << y << " is " << std::hex
+                                  << p.at(x, y) << " not " << want;
+            }
+    }
+}
+
 }  // namespace
