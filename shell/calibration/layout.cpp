@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gdi_objects.h"
+
 namespace calibration {
 
 using namespace platform;
@@ -45,16 +47,11 @@ namespace {
 
 void Fill(HDC hdc, const DeviceRect& r, const Code& c) {
     const COLORREF colour = RGB(std::uint8_t(c.red), std::uint8_t(c.green), std::uint8_t(c.blue));
-    const HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    const HBRUSH brush = CreateSolidBrush(colour);
-    const HGDIOBJ oldPen = SelectObject(hdc, pen);
-    const HGDIOBJ oldBrush = SelectObject(hdc, brush);
+    const Pen pen{CreatePen(PS_SOLID, 1, colour)};
+    const Brush brush{CreateSolidBrush(colour)};
+    const Selected withPen(hdc, pen.get()), withBrush(hdc, brush.get());
     Rectangle(hdc, std::int16_t(r.left), std::int16_t(r.top), std::int16_t(r.right),
               std::int16_t(r.bottom));
-    SelectObject(hdc, oldBrush);
-    SelectObject(hdc, oldPen);
-    DeleteObject(brush);
-    DeleteObject(pen);
 }
 
 }  // namespace

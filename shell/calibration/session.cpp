@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gdi_objects.h"
+
 namespace calibration {
 
 using namespace platform;
@@ -60,8 +62,8 @@ void Session::Paint(HDC hdc, int width, int height) {
     painted_ = 0;
     LOGFONT lf;
     lf.lfHeight = std::int16_t(std::clamp(height / 50, 12, 28));
-    const HFONT font = CreateFontIndirect(&lf);
-    const HGDIOBJ oldFont = SelectObject(hdc, font);
+    const Font font{CreateFontIndirect(&lf)};
+    const Selected withFont(hdc, font.get());
     const COLORREF oldColour = SetTextColor(hdc, RGB(128, 128, 128));
     const int oldMode = SetBkMode(hdc, TRANSPARENT);
     const std::string line = StatusLine();
@@ -75,8 +77,6 @@ void Session::Paint(HDC hdc, int width, int height) {
     DrawText(hdc, line.c_str(), -1, &r, 0);
     SetBkMode(hdc, oldMode);
     SetTextColor(hdc, oldColour);
-    SelectObject(hdc, oldFont);
-    DeleteObject(font);
 }
 
 std::string Session::Overlay() const {
