@@ -175,15 +175,23 @@ struct Client::Impl {
         });
     }
 
+    // Until `retry` after `since`.
+    void Pause(std::chrono::steady_clock::time_point since) {
+        const auto left = options.retry - (std::chrono::steady_clock::now() - since);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+        if (ms > 0) WaitFor(-1, 0, int(ms));
+    }
+
     void Run() {
         while (!stop) {
+            const auto attempt = std::chrono::steady_clock::now();
             Fd fd;
             for (const Address& a : addresses) {
                 fd = Connect(a);
                 if (fd || stop) break;
             }
             if (!fd) {
-                WaitFor(-1, 0, int(options.retry.count()));
+                Pause(attempt);
                 continue;
             }
             KeepAlive(fd.get());
@@ -211,7 +219,7 @@ struct Client::Impl {
                 s.status = Status::Lost;
                 s.peer.clear();
             });
-            WaitFor(-1, 0, int(options.retry.count()));
+            Pause(std::chrono::steady_clock::now());
         }
     }
 };

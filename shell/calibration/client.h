@@ -45,8 +45,10 @@ struct Snapshot {
 };
 
 struct ClientOptions {
-    std::chrono::milliseconds retry{1000};           // between attempts while down
-    std::chrono::milliseconds connectTimeout{3000};  // for one address
+    // Attempts start this far apart while the connection is down; one address may take as long
+    // to answer before the next is tried.
+    std::chrono::milliseconds retry{1000};
+    std::chrono::milliseconds connectTimeout{1000};
     // Called on the client's thread after every change; see the top of this file.
     std::function<void()> changed;
     // One line (no newline, control characters escaped) for every message ignored and every

@@ -278,4 +278,26 @@ TEST(ClientTest, NotifiesOnEveryChangeAndStopsPromptly) {
     EXPECT_TRUE(server.PeerClosed(1s));
 }
 
+// A peer that hangs up at once is not hammered: attempts keep their interval.
+TEST(ClientTest, RetriesNoFasterThanItsInterval) {
+    kxtest::TestServer server;
+    ClientOptions options;
+    options.retry = 100ms;
+    options.log = [](std::string_view) {};
+    std::vector<Address> a;
+    std::string error;
+    ASSERT_TRUE(Resolve({"127.0.0.1", server.Port()}, a, error));
+    Client client(Endpoint{"127.0.0.1", server.Port()}, a, options);
+    int accepted = 0;
+    const auto end = std::chrono::steady_clock::now() + 600ms;
+    while (std::chrono::steady_clock::now() < end) {
+        if (server.Accept(20ms)) {
+            ++accepted;
+            server.Drop();
+        }
+    }
+    EXPECT_GE(accepted, 1);
+    EXPECT_LE(accepted, 7) << "one attempt each 100 ms at most";
+}
+
 }  // namespace
