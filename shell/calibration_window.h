@@ -37,7 +37,7 @@ class TCalibrationWindow : public TKaroluxWindow {
 
     // The client's state is looked at this often: well within a frame.
     static constexpr platform::UINT kPollTimer = 3;
-    static constexpr platform::UINT kPollMs = 4;
+    static constexpr platform::UINT kPollMs = 1;
 
   private:
     std::string OverlayText() const;

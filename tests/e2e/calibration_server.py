@@ -37,9 +37,15 @@ def rgb(r, g, b, bits=None):
 
 # name: (message, {size: (background, [(left, top, right, bottom, colour)])}), the rectangles
 # worked out by hand from floor(x W + 1/2) and floor(v (2^d - 1) / (2^b - 1) + 1/2).
+def whole(colour):
+    return lambda w, h: ((0, 0, 0), [(0, 0, w, h, colour)])
+
+
 MESSAGES = {
-    "full": (single(rgb(255, 255, 255), X.format(0, 0, 1, 1)),
-             {(640, 480): ((0, 0, 0), [(0, 0, 640, 480, (255, 255, 255))])}),
+    # Full fields, at any size.
+    "full": (single(rgb(255, 255, 255), X.format(0, 0, 1, 1)), whole((255, 255, 255))),
+    "grey": (single(rgb(512, 512, 512, 10), X.format("0.0000", "0.0000", "1.0000", "1.0000")),
+             whole((128, 128, 128))),
     # 288 .. 352 across, 216 .. 264 down.
     "window10": (single(rgb(128, 128, 128), X.format("0.4500", "0.4500", "0.1000", "0.1000")),
                  {(640, 480): ((0, 0, 0), [(288, 216, 352, 264, (128, 128, 128))])}),
@@ -78,7 +84,8 @@ def frame(name):
 
 
 def write_expected(name, w, h, path):
-    background, rects = MESSAGES[name][1][(w, h)]
+    sizes = MESSAGES[name][1]
+    background, rects = sizes(w, h) if callable(sizes) else sizes[(w, h)]
     pixels = bytearray(bytes(background) * (w * h))
     for left, top, right, bottom, colour in rects:
         row = bytes(colour) * (right - left)
