@@ -9,6 +9,7 @@
 #include "shell/calibration_window.h"
 #include "shell/karolux_app.h"
 #include "shell_session.h"
+#include "support/image_compare.h"
 
 namespace {
 
@@ -62,16 +63,14 @@ bool IsStatusScreen(HWND hwnd) {
     return grey > 50;
 }
 
-int DiffersFrom(HWND hwnd, int left, int top, int right, int bottom, COLORREF patch,
-                COLORREF background) {
-    const std::vector<COLORREF> shown = null::Capture(hwnd);
-    int differ = 0;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            const bool in = x >= left && x < right && y >= top && y < bottom;
-            differ += shown.at(std::size_t(y) * 800 + x) != (in ? patch : background);
-        }
-    return differ;
+// The patch over the rectangle, the background elsewhere, on the 800 x 600 screen.
+::testing::AssertionResult ShowsPatch(HWND hwnd, int left, int top, int right, int bottom,
+                                      COLORREF patch, COLORREF background) {
+    return kxtest::PixelsMatch(kxtest::Image{800, 600, null::Capture(hwnd)}, "patch",
+                               [&](int x, int y) {
+                                   const bool in = x >= left && x < right && y >= top && y < bottom;
+                                   return in ? patch : background;
+                               });
 }
 
 TEST(CalibrationMode, ShowsTheStatusThenExactlyThePatchAndNothingElse) {
@@ -96,7 +95,7 @@ TEST(CalibrationMode, ShowsTheStatusThenExactlyThePatchAndNothingElse) {
         "bits=\"8\"/><geometry x=\"0.4500\" y=\"0.4500\" cx=\"0.1000\" cy=\"0.1000\"/>"
         "</calibration>"));
     ASSERT_TRUE(running.RunUntil([](auto& w) { return w.Session().State().messages == 1; }));
-    EXPECT_EQ(DiffersFrom(hwnd, 360, 270, 440, 330, RGB(255, 128, 0), RGB(0, 0, 64)), 0);
+    EXPECT_TRUE(ShowsPatch(hwnd, 360, 270, 440, 330, RGB(255, 128, 0), RGB(0, 0, 64)));
     ASSERT_TRUE(w.LastLatency());
 
     // No menu on a left click, no pattern by key, the pointer stays hidden when it moves.
@@ -110,7 +109,7 @@ TEST(CalibrationMode, ShowsTheStatusThenExactlyThePatchAndNothingElse) {
         EXPECT_TRUE(calls.CallsNamed("TrackPopupMenu").empty());
         EXPECT_TRUE(calls.CallsNamed("DialogBox").empty());
     }
-    EXPECT_EQ(DiffersFrom(hwnd, 360, 270, 440, 330, RGB(255, 128, 0), RGB(0, 0, 64)), 0);
+    EXPECT_TRUE(ShowsPatch(hwnd, 360, 270, 440, 330, RGB(255, 128, 0), RGB(0, 0, 64)));
     EXPECT_LT(null::CursorCount(), 0);
 
     // I: the monitor, the peer, the patch as received and as shown, its rectangle; pixels alone.
@@ -122,7 +121,7 @@ TEST(CalibrationMode, ShowsTheStatusThenExactlyThePatchAndNothingElse) {
           std::string("Patch 1023 512 0 (10 bits) shown 255 128 0 (8 bits)"),
           std::string("Pixels 360,270 to 440,330 (80 x 60)"), std::string("ms after it came")})
         EXPECT_NE(overlay.find(part), std::string::npos) << part << " in\n" << overlay;
-    EXPECT_EQ(DiffersFrom(hwnd, 360, 270, 440, 330, RGB(255, 128, 0), RGB(0, 0, 64)), 0);
+    EXPECT_TRUE(ShowsPatch(hwnd, 360, 270, 440, 330, RGB(255, 128, 0), RGB(0, 0, 64)));
     null::PressKey(hwnd, 'I');
     EXPECT_EQ(GetOverlayText(hwnd), "");
 

@@ -8,6 +8,7 @@
 #include "platform/surface.h"
 #include "shell/calibration/framing.h"
 #include "shell/calibration/session.h"
+#include "support/image_compare.h"
 #include "test_server.h"
 
 namespace {
@@ -28,11 +29,7 @@ TEST(SessionTest, PrepareRefusesWithOneLine) {
     EXPECT_EQ(error.rfind("--resolve: cannot resolve no-such-host.invalid", 0), 0u) << error;
 }
 
-struct Painted {
-    std::vector<COLORREF> pixels;
-    int W;
-    COLORREF at(int x, int y) const { return pixels[std::size_t(y) * W + x]; }
-};
+using Painted = kxtest::Image;
 Painted PaintOn(Session& s, int W, int H) {
     Surface screen(W, H, RGB(9, 9, 9));
     const int objects = LiveObjectCount();
@@ -41,9 +38,7 @@ Painted PaintOn(Session& s, int W, int H) {
         s.Paint(dc.get(), W, H);
     }
     EXPECT_EQ(LiveObjectCount(), objects);
-    Painted p{{}, W};
-    for (std::uint32_t px : screen.Pixels()) p.pixels.push_back(ColorFromPixel(px));
-    return p;
+    return kxtest::ImageOf(screen);
 }
 
 // Black but for grey text in a box around the middle.
@@ -104,12 +99,10 @@ TEST(SessionTest, ShowsTheStatusThenThePatchesThenTheStatusAgain) {
         "<geometry x='0,4500' y='0,4500' cx='0,1000' cy='0,1000'/></calibration>"));
     ASSERT_TRUE(WaitFor(s, [](Session& s) { return s.ShowsPatches(); }));
     EXPECT_EQ(s.StatusLine(), "");
-    const Painted p = PaintOn(s, W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const bool in = x >= 180 && x < 220 && y >= 90 && y < 110;
-            ASSERT_EQ(p.at(x, y), in ? RGB(255, 128, 0) : RGB(16, 32, 48)) << x << "," << y;
-        }
+    EXPECT_TRUE(kxtest::PixelsMatch(PaintOn(s, W, H), "window", [](int x, int y) {
+        const bool in = x >= 180 && x < 220 && y >= 90 && y < 110;
+        return in ? RGB(255, 128, 0) : RGB(16, 32, 48);
+    }));
     const auto latency = s.Presented();
     ASSERT_TRUE(latency);
     EXPECT_GE(latency->count(), 0);
@@ -197,17 +190,12 @@ TEST(SessionTest, ShowsATableOfMessagesPixelForPixel) {
         ++sent;
         ASSERT_TRUE(WaitFor(s, [&](Session& s) { return s.State().messages == sent; })) << r.name;
         ASSERT_TRUE(s.ShowsPatches()) << r.name;
-        const Painted p = PaintOn(s, 64, 36);
-        int wrong = 0;
-        for (int y = 0; y < 36; ++y)
-            for (int x = 0; x < 64; ++x) {
-                COLORREF want = r.background;
-                for (const Box& b : r.boxes)
-                    if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) want = b.colour;
-                if (p.at(x, y) != want && wrong++ < 3)
-                    ADD_FAILURE() << r.name << ": " << x << "," << y << " is " << std::hex
-                                  << p.at(x, y) << " not " << want;
-            }
+        EXPECT_TRUE(kxtest::PixelsMatch(PaintOn(s, 64, 36), r.name, [&](int x, int y) {
+            COLORREF want = r.background;
+            for (const Box& b : r.boxes)
+                if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) want = b.colour;
+            return want;
+        }));
     }
 }
 
