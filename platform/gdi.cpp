@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <variant>
 
 #include "platform/gdi_internal.h"
@@ -45,6 +46,8 @@ struct DCObj {
     HFONT font = 0;
     HBITMAP bitmap = 0;  // memory contexts only
     std::int32_t x = 0, y = 0;
+    COLORREF textColor = 0x000000, bkColor = 0xFFFFFF;  // SetTextColor, SetBkColor
+    bool opaque = true;                                 // SetBkMode
 };
 
 using Body = std::variant<std::monostate, PenObj, BrushObj, BitmapObj, FontObj, DCObj>;
@@ -369,11 +372,34 @@ BOOL DeleteDC(HDC hdc) {
     return BOOL(Log("DeleteDC", {hdc}, ok));
 }
 
+COLORREF SetTextColor(HDC hdc, COLORREF colour) {
+    DCObj* dc = LookupAs<DCObj>(hdc, "SetTextColor");
+    const COLORREF old = dc ? std::exchange(dc->textColor, colour & 0xFFFFFF) : CLR_INVALID;
+    return COLORREF(Log("SetTextColor", {hdc, std::int32_t(colour)}, std::int32_t(old)));
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF colour) {
+    DCObj* dc = LookupAs<DCObj>(hdc, "SetBkColor");
+    const COLORREF old = dc ? std::exchange(dc->bkColor, colour & 0xFFFFFF) : CLR_INVALID;
+    return COLORREF(Log("SetBkColor", {hdc, std::int32_t(colour)}, std::int32_t(old)));
+}
+
+int SetBkMode(HDC hdc, int mode) {
+    DCObj* dc = LookupAs<DCObj>(hdc, "SetBkMode");
+    int old = 0;
+    if (dc && (mode == TRANSPARENT || mode == OPAQUE)) {
+        old = dc->opaque ? OPAQUE : TRANSPARENT;
+        dc->opaque = mode == OPAQUE;
+    }
+    return Log("SetBkMode", {hdc, mode}, old);
+}
+
 bool GetContextView(HDC hdc, ContextView& view) {
     DCObj* dc = LookupAs<DCObj>(hdc, "context");
     if (!dc || !dc->surface) return false;
     const FontObj* font = dc->font ? std::get_if<FontObj>(&T().slots[dc->font].body) : nullptr;
-    view = ContextView{dc->surface, font ? &font->lf : nullptr};
+    view = ContextView{dc->surface, font ? &font->lf : nullptr,
+                       TextStyle{dc->textColor, dc->bkColor, dc->opaque}};
     return true;
 }
 

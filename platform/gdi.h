@@ -166,12 +166,22 @@ constexpr std::uint8_t FF_DECORATIVE = 0x50;
 constexpr UINT DT_WORDBREAK = 0x0010;
 constexpr UINT DT_CALCRECT = 0x0400;
 
+// The context's text colours and background mode, each returning the value it replaces
+// (CLR_INVALID, or 0 for the mode, for what is not a context). TRANSPARENT leaves the cells of the
+// text as they were; OPAQUE, a fresh context's mode, fills them with the background colour.
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+COLORREF SetTextColor(HDC hdc, COLORREF colour);
+COLORREF SetBkColor(HDC hdc, COLORREF colour);
+int SetBkMode(HDC hdc, int mode);
+
 // A font object holding the description; the text engine finds the nearest installed font when
 // the font is first drawn with.
 HFONT CreateFontIndirect(const LOGFONT* lf);
-// Draws (or with DT_CALCRECT measures) text in the rectangle with the context's font, black on
-// an opaque white as in a fresh context; returns the height of the text. Provided by the text
-// engine, whose header (text.h) gives the rules for breaking lines and measuring.
+// Draws (or with DT_CALCRECT measures) text in the rectangle with the context's font and text
+// colours (black on an opaque white in a fresh context); returns the height of the text. Provided
+// by the text engine, whose header (text.h) gives the rules for breaking lines and measuring.
 int DrawText(HDC hdc, const char* text, int length, RECT* rect, UINT format);
 
 // [SECTION] Checks for tests ---------------------------------------------------------------------

@@ -412,7 +412,7 @@ int DrawText(HDC hdc, const char* text, int length, RECT* rect, UINT format) {
                                        : length < 0 ? std::string_view{text}
                                                     : std::string_view{text, std::size_t(length)};
         if (const FontData* font = CachedFont(view.font ? *view.font : LOGFONT{}))
-            height = DrawTextOn(*view.surface, *font, TextStyle{}, chars, *rect, format);
+            height = DrawTextOn(*view.surface, *font, view.text, chars, *rect, format);
     }
     if (Recording())
         RecordCall(Call{"DrawText",

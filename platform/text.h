@@ -45,8 +45,8 @@ struct TextStyle {
 // from r's top, one cell height apart, and clipped to r. With DT_CALCRECT nothing is drawn:
 // r.bottom becomes the bottom of the last line and, when there is at most one line, r.right the
 // right of that line (with more lines r keeps its width). Returns the height of the text.
-// DrawText(hdc, ...) of the drawing interface is this, with the context's surface and font and a
-// fresh context's colours, which nothing changes.
+// DrawText(hdc, ...) of the drawing interface is this, with the context's surface, font and text
+// colours.
 int DrawTextOn(Surface& surface, const FontData& font, const TextStyle& style,
                std::string_view text, RECT& r, UINT format);
 

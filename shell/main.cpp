@@ -1,12 +1,14 @@
 // The program: its command line, the window system for this process, then the entry function
 // with the embedded resources as the instance.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/winsys.h"
 #include "resources/karolux_resources.h"
+#include "shell/calibration/session.h"
 #include "shell/karolux_app.h"
 #include "shell/options.h"
 
@@ -41,6 +43,15 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The calibration program's address is checked, and resolved, before a window opens.
+    std::optional<calibration::Target> calibrationTarget;
+    if (!parsed.line.resolve.empty()) {
+        calibration::Target target;
+        std::string error;
+        if (!calibration::Prepare(parsed.line.resolve, target, error)) return Refuse(error);
+        calibrationTarget = std::move(target);
+    }
+
     platform::WindowSystem windows(argc, argv);
     if (!windows.HasDisplay()) {
         // No error box can be shown without a display, and the framework's words for a window
@@ -59,5 +70,5 @@ int main(int argc, char** argv) {
         start.monitor = *monitor;
     }
     return shell::WinMain(resources::KaroluxInstance(), 0, windows.CommandLine().c_str(),
-                          platform::SW_SHOWNORMAL, start);
+                          platform::SW_SHOWNORMAL, start, std::move(calibrationTarget));
 }

@@ -72,6 +72,13 @@ std::string TakeSlideshow(std::string_view value, CommandLine& line) {
     return {};
 }
 
+std::string TakeResolve(std::string_view value, CommandLine& line) {
+    if (value.empty()) return "--resolve needs HOST[:PORT], the calibration program's address";
+    line.resolve = std::string(value);
+    line.start.startHint = false;
+    return {};
+}
+
 std::string TakeHelp(std::string_view, CommandLine& line) {
     line.action = CommandLine::Action::Help;
     return {};
@@ -91,6 +98,11 @@ constexpr OptionRow kOptions[] = {
     {"--slideshow", "SECONDS",
      "step to the next pattern in menu order every SECONDS (0.5 to\n3600), until a key or click",
      TakeSlideshow},
+    {"--resolve", "HOST[:PORT]",
+     "show the colour patches that a calibration program at HOST asks\nfor (port 20002 unless "
+     "given) "
+     "instead of the patterns",
+     TakeResolve},
     {"--help", "", "print this text", TakeHelp},
     {"--version", "", "print the version", TakeVersion},
 };

@@ -25,6 +25,7 @@ struct CommandLine {
     Action action = Action::Run;
     StartOptions start;
     std::string monitor;  // as given to --monitor; chosen once the monitors are known
+    std::string resolve;  // as given to --resolve; checked and resolved before any window opens
 };
 
 struct OptionRow {

@@ -14,7 +14,7 @@ fail() {
     failures=$((failures + 1))
 }
 run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" "$@"; }
-usage="usage: karolux [--pattern ID|NAME] [--monitor N|NAME] [--slideshow SECONDS] | --help | --version"
+usage="usage: karolux [--pattern ID|NAME] [--monitor N|NAME] [--slideshow SECONDS] [--resolve HOST[:PORT]] | --help | --version"
 
 # --- Refusals: the arguments, then the line wanted ---------------------------------------------
 refusals=(
@@ -29,6 +29,8 @@ refusals=(
     '--slideshow 0.4' 'karolux: --slideshow "0.4" is out of range: 0.5 to 3600 seconds'
     '--slideshow 3601' 'karolux: --slideshow "3601" is out of range: 0.5 to 3600 seconds'
     '--slideshow fast' 'karolux: --slideshow "fast" is no number of seconds (0.5 to 3600)'
+    '--resolve host:99999' 'karolux: --resolve: "host:99999" is not HOST[:PORT]: the port must be a number from 1 to 65535'
+    '--resolve nosuchhost.invalid' 'karolux: --resolve: cannot resolve nosuchhost.invalid: Name or service not known'
     '-platform offscreen --pattern=x' 'karolux: no pattern "x": give an id or a name that --help lists'
 )
 for ((i = 0; i < ${#refusals[@]}; i += 2)); do

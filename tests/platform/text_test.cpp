@@ -345,4 +345,26 @@ TEST(DrawText, ContextDrawsWithItsFontAndFreshColours) {
     EXPECT_EQ(LiveObjectCount(), liveBefore);
 }
 
+TEST(DrawText, ContextColoursAndTransparentMode) {
+    Surface screen(80, 20, RGB(200, 0, 0));
+    {
+        SurfaceDC dc(screen);
+        EXPECT_EQ(SetTextColor(dc.get(), RGB(0, 0, 255)), RGB(0, 0, 0));
+        EXPECT_EQ(SetBkColor(dc.get(), RGB(0, 255, 0)), RGB(255, 255, 255));
+        EXPECT_EQ(SetBkMode(dc.get(), TRANSPARENT), OPAQUE);
+        EXPECT_EQ(SetBkMode(dc.get(), 7), 0) << "not a mode";
+        RECT r{2, 2, 78, 18};
+        DrawText(dc.get(), "Wait", -1, &r, 0);
+    }
+    EXPECT_EQ(SetTextColor(0, 0), CLR_INVALID);
+    int text = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const COLORREF c = screen.PixelAt(x, y);
+            ASSERT_TRUE(c == RGB(200, 0, 0) || c == RGB(0, 0, 255)) << x << "," << y;
+            text += c == RGB(0, 0, 255);
+        }
+    EXPECT_GT(text, 20) << "the text is drawn in the text colour, its cells left as they were";
+}
+
 }  // namespace
