@@ -30,7 +30,7 @@ refusals=(
     '--slideshow 3601' 'karolux: --slideshow "3601" is out of range: 0.5 to 3600 seconds'
     '--slideshow fast' 'karolux: --slideshow "fast" is no number of seconds (0.5 to 3600)'
     '--resolve host:99999' 'karolux: --resolve: "host:99999" is not HOST[:PORT]: the port must be a number from 1 to 65535'
-    '--resolve nosuchhost.invalid' 'karolux: --resolve: cannot resolve nosuchhost.invalid: Name or service not known'
+    '--resolve [::1' 'karolux: --resolve: "[::1" is not HOST[:PORT]: the IPv6 address has no closing ]'
     '-platform offscreen --pattern=x' 'karolux: no pattern "x": give an id or a name that --help lists'
 )
 for ((i = 0; i < ${#refusals[@]}; i += 2)); do
