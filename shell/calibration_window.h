@@ -37,7 +37,8 @@ class TCalibrationWindow : public TKaroluxWindow {
     std::optional<std::chrono::microseconds> LastLatency() const { return lastLatency_; }
 
     // The client's state is looked at this often: well within a frame.
-    static constexpr platform::UINT kPollTimer = 3;
+    // (the main window's own timers are 1 to 3)
+    static constexpr platform::UINT kPollTimer = 4;
     static constexpr platform::UINT kPollMs = 1;
 
   private:

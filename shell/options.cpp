@@ -194,6 +194,11 @@ ParsedCommandLine ParseCommandLine(std::span<const std::string_view> args,
         }
         if (std::string error = row->take(value, line); !error.empty()) return fail(error);
     }
+    // Calibration mode shows only what the calibration program sends.
+    if (!line.resolve.empty() && (line.start.pattern || line.start.slideshowMs))
+        return fail(
+            "--resolve shows what the calibration program sends: it takes no --pattern "
+            "or --slideshow");
     return out;
 }
 

@@ -55,6 +55,7 @@ TEST(CommandLine, TakesEachOptionAndItsValue) {
          "1",
          1000,
          false},
+        {{"--resolve", "[::1]:20002", "--monitor", "2"}, A::Run, {}, "2", 0, false},
         // The toolkit's own words, and their values, are left alone wherever they are.
         {{"-platform", "xcb", "--pattern", "red", "-reverse"}, A::Run, 114, "", 0, false},
         {{"-platform", "--pattern"}, A::Run, {}, "", 0, true},
@@ -76,6 +77,8 @@ TEST(CommandLine, TakesEachOptionAndItsValue) {
         EXPECT_EQ(parsed.line.start.slideshowMs, c.slideshowMs);
         EXPECT_EQ(parsed.line.start.startHint, c.hint);
     }
+    EXPECT_EQ(Parse(std::vector<std::string_view>{"--resolve=host:20003"}).line.resolve,
+              "host:20003");
 }
 
 TEST(CommandLine, RefusesWithOneLineNamingWhatIsWrong) {
@@ -111,6 +114,13 @@ TEST(CommandLine, RefusesWithOneLineNamingWhatIsWrong) {
         {{"--slideshow", ".5"}, R"(--slideshow ".5" is no number of seconds (0.5 to 3600))"},
         {{"--slideshow", "2."}, R"(--slideshow "2." is no number of seconds (0.5 to 3600))"},
         {{"--help=1"}, "--help takes no value"},
+        {{"--resolve"}, "--resolve needs a value (HOST[:PORT])"},
+        {{"--resolve", "h", "--pattern", "grid"},
+         "--resolve shows what the calibration program sends: it takes no --pattern or "
+         "--slideshow"},
+        {{"--slideshow", "1", "--resolve=h"},
+         "--resolve shows what the calibration program sends: it takes no --pattern or "
+         "--slideshow"},
         {{"--pattern", "grid", "-platform"}, R"("-platform" needs a value)"},
     };
     for (const Case& c : cases) {
