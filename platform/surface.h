@@ -7,7 +7,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,15 +16,22 @@
 
 namespace platform {
 
-// The one conversion between colour values (0x00BBGGRR) and stored pixels. A pixel holds the bytes
-// R, G, B, 0xFF in memory order, which is what toolkits call RGBX8888 on a little-endian machine.
+namespace band {
+struct Command;
+struct Extra;
+}  // namespace band
+
+// The one conversion between colour values (0x00BBGGRR) and stored pixels. The layout is the
+// toolkit's native one, so that a frame goes to the screen without being converted: a 32-bit word
+// 0xFFRRGGBB. Whatever reads or writes pixels goes through these two functions.
+enum class PixelLayout { Xrgb8888 };
+constexpr PixelLayout kPixelLayout = PixelLayout::Xrgb8888;
 constexpr std::uint32_t PixelFromColor(COLORREF c) {
-    return (c & 0x00FFFFFFu) | 0xFF000000u;
+    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
 constexpr COLORREF ColorFromPixel(std::uint32_t p) {
-    return p & 0x00FFFFFFu;
+    return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
-static_assert(std::endian::native == std::endian::little, "pixels are laid out for little-endian");
 
 // 8 x 8 pixels of a pattern brush, row 0 first.
 using Pattern8 = std::array<std::uint32_t, 64>;
@@ -78,27 +84,27 @@ class Surface {
 
     // Bands of rows are rasterised in parallel by this many threads. Unless set, a surface of
     // 4 million pixels or more (a 4K screen) uses as many as the machine has cores, at most 8,
-    // and a smaller one a single thread: starting threads would cost more than they save.
+    // and a smaller one a single thread: handing bands out would cost more than it saves.
     void SetThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
     static int DefaultThreads();
-    // Rows of a band; 0 (the default) chooses about 256 KiB of them. One row a band turns every
+    // Rows of a band; 0 (the default) chooses about 128 KiB of them. One row a band turns every
     // economy of banding off, which tests compare against.
     void SetBandRows(int rows) { bandRows_ = rows < 0 ? 0 : rows; }
+    // Whether finished rows are written with streaming stores, which do not read memory first but
+    // leave nothing in cache. Unless set, only frames too big for a cache get them.
+    void SetStreaming(bool on) { streaming_ = on ? 1 : 0; }
 
   private:
-    struct Command;
-    struct Extra;
-    struct Band;
-    std::int32_t AddExtra(Extra extra);
+    std::int32_t AddExtra(band::Extra extra);
     bool JoinColumns(std::int32_t x, std::int32_t y0, std::int32_t y1, std::uint32_t pixel);
-    void Rasterise(int y0, int y1);
 
     int width_, height_;
     int threads_ = 0;  // 0: chosen by size
     int bandRows_ = 0;
+    int streaming_ = -1;  // -1: chosen by size
     std::vector<std::uint32_t> pixels_;
-    std::vector<Command> pending_;
-    std::vector<Extra> extras_;
+    std::vector<band::Command> pending_;
+    std::vector<band::Extra> extras_;
 };
 
 }  // namespace platform

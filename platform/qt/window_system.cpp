@@ -349,10 +349,20 @@ void WindowWidget::closeEvent(QCloseEvent* e) {
     SendMessage(hwnd_, WM_CLOSE, 0, 0);
 }
 
+// The toolkit's name for the surface's layout.
+QImage::Format ImageFormat(PixelLayout layout) {
+    switch (layout) {
+        case PixelLayout::Xrgb8888:
+            return QImage::Format_RGB32;
+    }
+    return QImage::Format_Invalid;
+}
+
 void PaintSurface(QWidget& widget, Surface& surface) {
     surface.Flush();
-    QImage image(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
-                 surface.Width() * 4, QImage::Format_RGBX8888);
+    // Over the surface's own pixels, in the backing store's format: drawn with one copy.
+    QImage image(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(),
+                 surface.Height(), qsizetype(surface.Width()) * 4, ImageFormat(kPixelLayout));
     // With the widget's ratio the image maps 1:1 onto device pixels; no smoothing is asked for,
     // so rounding in the mapping cannot blend neighbours.
     image.setDevicePixelRatio(widget.devicePixelRatioF());
@@ -405,7 +415,7 @@ LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 QImage ToImage(const Picture& picture) {
-    QImage image(picture.w, picture.h, QImage::Format_RGBX8888);
+    QImage image(picture.w, picture.h, ImageFormat(kPixelLayout));
     for (int y = 0; y < picture.h; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
         for (int x = 0; x < picture.w; ++x)

@@ -1,0 +1,515 @@
+// The band rasteriser.
+//
+// A band is a run of rows that is written command by command while its working set stays in
+// cache. What holds throughout a band:
+// - Every row is in one of three states. A row of a kind is written nowhere yet: its pixels are
+//   those of its kind's representative row. A scratch row holds its pixels in the band's own
+//   scratch rows. A memory row holds them in the frame.
+// - A kind is complete, its representative holding every column, or partial, holding only the
+//   columns its mask marks; the other columns of its rows are in the frame, as it was. At the
+//   start every row belongs to one partial kind that holds no column yet.
+// - Commands are written in the order drawn. A box or a set of columns writes the same pixels on
+//   every row it covers (but for a pattern's phase): it goes into the representative of each kind
+//   whose rows it covers all alike, after splitting off the rows it covers from a kind it covers
+//   in part. Other shapes differ from row to row: the rows they touch leave their kind first.
+// - A row leaving its kind gets the representative's columns, but for those the command about to
+//   be written covers; a row painted across the whole width by one colour joins a kind of its own
+//   and copies nothing.
+// - At the end each row is written out once: from its representative or its scratch row, with
+//   streaming stores when the frame is too big for the cache (then they go to memory without being
+//   read first), and a partial kind's known columns copied into its rows.
+// So most pixels are written once, where it costs least, and every pixel gets its writes in the
+// order of the calls. A band of one row has nothing to share and writes every command in place:
+// the reference the tests compare against.
+//
+// [SECTION] Stores
+// [SECTION] Spans
+// [SECTION] The band
+// [SECTION] Commands
+#include "platform/band.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::band {
+
+// [SECTION] Stores ------------------------------------------------------------------------------
+
+void CopyRow(std::uint32_t* to, const std::uint32_t* from, std::int32_t n, bool stream) {
+#if defined(__SSE2__)
+    if (stream) {
+        std::int32_t i = 0;
+        for (; i < n && (reinterpret_cast<std::uintptr_t>(to + i) & 15); ++i) to[i] = from[i];
+        for (; i + 4 <= n; i += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        for (; i < n; ++i) to[i] = from[i];
+        return;
+    }
+#else
+    (void)stream;
+#endif
+    std::memcpy(to, from, std::size_t(n) * 4);
+}
+
+void StreamFill(std::uint32_t* to, std::size_t n, std::uint32_t pixel) {
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(to + i) & 15); ++i) to[i] = pixel;
+    const __m128i v = _mm_set1_epi32(std::int32_t(pixel));
+    for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), v);
+    for (; i < n; ++i) to[i] = pixel;
+#else
+    std::fill_n(to, n, pixel);
+#endif
+}
+
+void StreamFence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// [SECTION] Spans -------------------------------------------------------------------------------
+
+namespace {
+
+void FillSpan(std::uint32_t* row, std::int32_t y, std::int32_t x0, std::int32_t x1,
+              const Paint& paint) {
+    if (x0 >= x1) return;
+    if (!paint.pattern) {
+        std::fill_n(row + x0, x1 - x0, paint.pixel);
+        return;
+    }
+    const std::uint32_t* prow = paint.pattern->data() + ((y - paint.originY) & 7) * 8;
+    // The row's pattern turned so that index 0 falls on x0, copied eight pixels at a time.
+    std::uint32_t turned[8];
+    for (int i = 0; i < 8; ++i) turned[i] = prow[(x0 - paint.originX + i) & 7];
+    std::uint32_t* p = row + x0;
+    const std::int32_t n = x1 - x0;
+    std::int32_t i = 0;
+    for (; i + 8 <= n; i += 8) std::memcpy(p + i, turned, sizeof turned);
+    std::memcpy(p + i, turned, std::size_t(n - i) * 4);
+}
+
+// The pixels of row y inside the ellipse inscribed in [l, r) x [t, b), as a half-open span in
+// unclipped coordinates: those whose centre lies inside it. Empty when lo >= hi.
+struct Span {
+    std::int64_t lo, hi;
+};
+Span EllipseRow(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, std::int64_t y) {
+    if (y < t || y >= b) return {0, 0};
+    const std::int64_t wd = r - l, hd = b - t;
+    // (2x + 1 - (l + r))^2 hd^2 + (2y + 1 - (t + b))^2 wd^2 <= wd^2 hd^2
+    const std::int64_t e = 2 * y + 1 - (t + b);
+    const __int128 hd2 = __int128(hd) * hd;
+    const __int128 rem = __int128(wd) * wd * (hd2 - __int128(e) * e);
+    if (rem < 0) return {0, 0};
+    auto fits = [&](std::int64_t d) { return __int128(d) * d * hd2 <= rem; };
+    std::int64_t d = std::int64_t(std::sqrt(double(rem) / double(hd2)));
+    while (d > 0 && !fits(d)) --d;
+    while (fits(d + 1)) ++d;
+    // |2x + 1 - (l + r)| <= d
+    const std::int64_t c = l + r - 1;
+    auto floorDiv2 = [](std::int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };
+    const std::int64_t lo = -floorDiv2(-(c - d));  // ceil((c - d) / 2)
+    const std::int64_t hi = floorDiv2(c + d) + 1;
+    return {lo, hi};
+}
+
+// The rim and inside of an ellipse on one row, clipped to [cx0, cx1): rim [lo, ilo) and
+// [ihi, hi), inside [ilo, ihi).
+struct EllipseSpans {
+    std::int32_t lo, ilo, ihi, hi;
+    bool Empty() const { return lo >= hi; }
+};
+EllipseSpans EllipseOnRow(const Extra& e, std::int32_t y, std::int32_t cx0, std::int32_t cx1) {
+    const Span s = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y);
+    if (s.lo >= s.hi) return {0, 0, 0, 0};
+    std::int64_t ilo = s.lo, ihi = s.hi;
+    if (e.hasRim) {
+        // The inside: pixels whose four neighbours are in the ellipse too.
+        const Span up = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y - 1);
+        const Span down = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y + 1);
+        ilo = std::max({s.lo + 1, up.lo, down.lo});
+        ihi = std::min({s.hi - 1, up.hi, down.hi});
+        if (ilo >= ihi) ilo = ihi = s.hi;
+    }
+    auto clamp = [&](std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, cx0, cx1)); };
+    return {clamp(s.lo), clamp(ilo), clamp(ihi), clamp(s.hi)};
+}
+
+// A box or a set of columns: the same pixels on every row it covers, but for a pattern's phase.
+struct RowOp {
+    const Command& c;
+    const Extra* e;
+
+    bool Patterned() const { return c.kind == Command::Kind::Box && e; }
+    bool Solid() const { return c.kind == Command::Kind::Box && !e; }
+    bool Sparse() const { return c.kind == Command::Kind::Columns && e->dense.empty(); }
+    int Phase(std::int32_t y) const { return Patterned() ? (y - e->paint.originY) & 7 : 0; }
+    // The columns it writes on every row, which a copy made just before may leave out.
+    std::int32_t CoverLo() const { return Sparse() ? 0 : c.x0; }
+    std::int32_t CoverHi() const { return Sparse() ? 0 : c.x1; }
+
+    void Write(std::uint32_t* row, std::int32_t y) const {
+        if (Solid()) {
+            std::fill_n(row + c.x0, c.x1 - c.x0, c.pixel);
+        } else if (Patterned()) {
+            FillSpan(row, y, c.x0, c.x1, e->paint);
+        } else if (!e->dense.empty()) {
+            std::memcpy(row + c.x0, e->dense.data(), e->dense.size() * 4);
+        } else {
+            const std::int32_t* xs = e->cx.data();
+            const std::uint32_t* ps = e->cpixel.data();
+            for (std::size_t i = 0, n = e->cx.size(); i < n; ++i) row[xs[i]] = ps[i];
+        }
+    }
+};
+
+// [SECTION] The band ----------------------------------------------------------------------------
+
+constexpr int kMaxKinds = 12;  // representatives a band keeps at most
+
+// Per thread, kept from band to band so that it stays allocated and in cache.
+struct Scratch {
+    std::vector<std::int16_t> rowKind;
+    std::vector<std::uint32_t> reps, rows;
+    std::vector<std::uint8_t> masks;
+};
+
+template <class T>
+void Reserve(std::vector<T>& v, std::size_t n) {
+    if (v.size() < n) v.resize(n);
+}
+
+class Band {
+  public:
+    Band(const Frame& frame, std::int32_t y0, std::int32_t y1);
+    void Paint(const Command& c, const Extra* e);
+    void Finish();
+
+  private:
+    static constexpr std::int16_t kScratch = -1, kMemory = -2;
+    struct Kind {
+        std::int32_t rows = 0;   // 0: free
+        std::int32_t known = 0;  // columns held; the width when complete
+        bool uniform = false;    // every column is `value`; kept while free, for reuse
+        std::uint32_t value = 0;
+    };
+
+    std::int16_t& KindOf(std::int32_t y) { return s_.rowKind[std::size_t(y - by0_)]; }
+    std::uint32_t* Rep(int k) { return s_.reps.data() + std::size_t(k) * width_; }
+    std::uint8_t* Mask(int k) { return s_.masks.data() + std::size_t(k) * width_; }
+    std::uint32_t* MemoryRow(std::int32_t y) { return pixels_ + std::size_t(y) * width_; }
+    std::uint32_t* ScratchRow(std::int32_t y) {
+        return s_.rows.data() + std::size_t(y - by0_) * width_;
+    }
+    // The pixels of a row that is not of a kind.
+    std::uint32_t* RowOf(std::int32_t y) {
+        return KindOf(y) == kScratch ? ScratchRow(y) : MemoryRow(y);
+    }
+    bool Complete(int k) const { return kinds_[k].known == width_; }
+
+    int NewKind();
+    int CopyKind(int k, std::int32_t skipLo, std::int32_t skipHi);
+    void Leave(std::int32_t y, std::int32_t skipLo, std::int32_t skipHi);
+    void CopyKnown(int k, std::uint32_t* to, std::int32_t lo, std::int32_t hi);
+    void WriteRep(int k, const RowOp& op, std::int32_t y);
+    void PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1);
+    void PaintWholeRows(std::uint32_t pixel, std::int32_t ry0, std::int32_t ry1);
+    void PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1);
+    void PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1);
+    void PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1);
+
+    std::uint32_t* pixels_;
+    std::int32_t width_, by0_, by1_;
+    bool stream_;
+    bool alike_ = false;  // rows may be of kinds
+    Scratch& s_;
+    std::array<Kind, kMaxKinds> kinds_{};
+};
+
+Scratch& ThreadScratch() {
+    thread_local Scratch s;
+    return s;
+}
+
+Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
+    : pixels_(frame.pixels),
+      width_(frame.width),
+      by0_(y0),
+      by1_(y1),
+      stream_(frame.economies.stream),
+      s_(ThreadScratch()) {
+    const std::size_t rows = std::size_t(y1 - y0), width = std::size_t(width_);
+    Reserve(s_.rowKind, rows);
+    if (rows < 2 || !frame.economies.rowKinds) {
+        std::fill_n(s_.rowKind.begin(), rows, kMemory);
+        return;
+    }
+    Reserve(s_.reps, kMaxKinds * width);
+    Reserve(s_.masks, kMaxKinds * width);
+    Reserve(s_.rows, rows * width);
+    alike_ = true;
+    std::fill_n(s_.rowKind.begin(), rows, std::int16_t{0});
+    std::fill_n(Mask(0), width, std::uint8_t{0});
+    kinds_[0].rows = std::int32_t(rows);
+}
+
+int Band::NewKind() {
+    // A free kind that is not uniform first: a uniform one may be asked for again.
+    int pick = -1;
+    for (int k = 0; k < kMaxKinds; ++k) {
+        if (kinds_[k].rows != 0) continue;
+        if (!kinds_[k].uniform) {
+            pick = k;
+            break;
+        }
+        if (pick < 0) pick = k;
+    }
+    if (pick >= 0) kinds_[pick] = Kind{};
+    return pick;
+}
+
+// A new kind holding what kind k holds, but for columns [skipLo, skipHi), which the caller is
+// about to write. -1 when every kind is taken.
+int Band::CopyKind(int k, std::int32_t skipLo, std::int32_t skipHi) {
+    const int j = NewKind();
+    if (j < 0) return -1;
+    const std::uint32_t* from = Rep(k);
+    std::uint32_t* to = Rep(j);
+    std::memcpy(to, from, std::size_t(skipLo) * 4);
+    std::memcpy(to + skipHi, from + skipHi, std::size_t(width_ - skipHi) * 4);
+    if (!Complete(k)) std::memcpy(Mask(j), Mask(k), std::size_t(width_));
+    kinds_[j] = kinds_[k];
+    kinds_[j].rows = 0;
+    return j;
+}
+
+// Copies the columns of [lo, hi) that kind k holds.
+void Band::CopyKnown(int k, std::uint32_t* to, std::int32_t lo, std::int32_t hi) {
+    const std::uint32_t* from = Rep(k);
+    if (Complete(k)) {
+        std::memcpy(to + lo, from + lo, std::size_t(std::max(hi - lo, 0)) * 4);
+        return;
+    }
+    const std::uint8_t* mask = Mask(k);
+    for (std::int32_t x = lo; x < hi;) {
+        while (x < hi && !mask[x]) ++x;
+        const std::int32_t start = x;
+        while (x < hi && mask[x]) ++x;
+        std::memcpy(to + start, from + start, std::size_t(x - start) * 4);
+    }
+}
+
+// Row y leaves its kind for a scratch row (from a complete kind) or its memory row (from a
+// partial one), taking every column but [skipLo, skipHi).
+void Band::Leave(std::int32_t y, std::int32_t skipLo, std::int32_t skipHi) {
+    const int k = KindOf(y);
+    if (k < 0) return;
+    const bool complete = Complete(k);
+    std::uint32_t* to = complete ? ScratchRow(y) : MemoryRow(y);
+    CopyKnown(k, to, 0, skipLo);
+    CopyKnown(k, to, std::max(skipLo, skipHi), width_);
+    KindOf(y) = complete ? kScratch : kMemory;
+    --kinds_[k].rows;
+}
+
+void Band::WriteRep(int k, const RowOp& op, std::int32_t y) {
+    op.Write(Rep(k), y);
+    Kind& kind = kinds_[k];
+    kind.uniform = kind.uniform && op.Solid() && op.c.pixel == kind.value;
+    if (Complete(k)) return;
+    std::uint8_t* mask = Mask(k);
+    auto mark = [&](std::int32_t lo, std::int32_t hi) {
+        kind.known += std::int32_t(std::count(mask + lo, mask + hi, std::uint8_t{0}));
+        std::fill(mask + lo, mask + hi, std::uint8_t{1});
+    };
+    if (op.Sparse())
+        for (std::int32_t x : op.e->cx) mark(x, x + 1);
+    else
+        mark(op.c.x0, op.c.x1);
+}
+
+void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
+    if (op.Solid() && op.c.x0 == 0 && op.c.x1 == width_ && alike_)
+        return PaintWholeRows(op.c.pixel, ry0, ry1);
+    // How many of each kind's rows it covers, and in which phases.
+    std::array<std::int32_t, kMaxKinds> covered{};
+    std::array<std::uint8_t, kMaxKinds> phases{};
+    bool anyKind = false;
+    for (std::int32_t y = ry0; y < ry1; ++y) {
+        const int k = KindOf(y);
+        if (k < 0) continue;
+        ++covered[k];
+        phases[k] |= std::uint8_t(1u << op.Phase(y));
+        anyKind = true;
+    }
+    for (int k = 0; anyKind && k < kMaxKinds; ++k) {
+        if (covered[k] == 0) continue;
+        const bool all = covered[k] == kinds_[k].rows;
+        for (unsigned left = phases[k]; left != 0;) {
+            const int phase = std::countr_zero(left);
+            left &= left - 1;
+            auto inGroup = [&](std::int32_t y) { return KindOf(y) == k && op.Phase(y) == phase; };
+            // The last group keeps the kind when it holds all its rows; the others split off.
+            const int target = all && left == 0 ? k : CopyKind(k, op.CoverLo(), op.CoverHi());
+            std::int32_t first = -1;
+            for (std::int32_t y = ry0; y < ry1; ++y) {
+                if (!inGroup(y)) continue;
+                if (first < 0) first = y;
+                if (target < 0) {
+                    Leave(y, op.CoverLo(), op.CoverHi());
+                } else if (target != k) {
+                    KindOf(y) = std::int16_t(target);
+                    --kinds_[k].rows;
+                    ++kinds_[target].rows;
+                }
+            }
+            if (target >= 0) WriteRep(target, op, first);
+        }
+    }
+    for (std::int32_t y = ry0; y < ry1; ++y)
+        if (KindOf(y) < 0) op.Write(RowOf(y), y);
+}
+
+// One colour across the whole width: the rows join a uniform kind of that colour.
+void Band::PaintWholeRows(std::uint32_t pixel, std::int32_t ry0, std::int32_t ry1) {
+    for (std::int32_t y = ry0; y < ry1; ++y) {
+        const int k = KindOf(y);
+        if (k >= 0) --kinds_[k].rows;
+        KindOf(y) = kScratch;
+    }
+    int target = -1;
+    for (int k = 0; k < kMaxKinds && target < 0; ++k)
+        if (kinds_[k].uniform && kinds_[k].value == pixel) target = k;
+    if (target < 0 && (target = NewKind()) >= 0) {
+        std::fill_n(Rep(target), width_, pixel);
+        kinds_[target] = Kind{0, width_, true, pixel};
+    }
+    for (std::int32_t y = ry0; y < ry1; ++y) {
+        if (target >= 0) {
+            KindOf(y) = std::int16_t(target);
+            ++kinds_[target].rows;
+        } else {
+            std::fill_n(ScratchRow(y), width_, pixel);
+        }
+    }
+}
+
+void Band::Finish() {
+    for (std::int32_t y = by0_; y < by1_; ++y) {
+        const int k = KindOf(y);
+        if (k >= 0 && Complete(k))
+            CopyRow(MemoryRow(y), Rep(k), width_, stream_);
+        else if (k >= 0)
+            CopyKnown(k, MemoryRow(y), 0, width_);
+        else if (k == kScratch)
+            CopyRow(MemoryRow(y), ScratchRow(y), width_, stream_);
+    }
+    if (stream_) StreamFence();
+}
+
+// [SECTION] Commands ----------------------------------------------------------------------------
+
+void Band::Paint(const Command& c, const Extra* e) {
+    if (c.y1 <= by0_ || c.y0 >= by1_) return;
+    const std::int32_t ry0 = std::max(c.y0, by0_), ry1 = std::min(c.y1, by1_);
+    switch (c.kind) {
+        case Command::Kind::Box:
+        case Command::Kind::Columns:
+            return PaintAlike(RowOp{c, e}, ry0, ry1);
+        case Command::Kind::Ellipse:
+            return PaintEllipse(c, *e, ry0, ry1);
+        case Command::Kind::Line:
+            return PaintLine(c, *e, ry0, ry1);
+        case Command::Kind::Blit:
+            return PaintBlit(c, *e, ry0, ry1);
+    }
+}
+
+void Band::PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
+    for (std::int32_t y = ry0; y < ry1; ++y) {
+        const EllipseSpans s = EllipseOnRow(e, y, c.x0, c.x1);
+        if (s.Empty()) continue;
+        // With an inside the whole span is written, so the row leaving its kind skips it.
+        Leave(y, e.hasInside ? s.lo : 0, e.hasInside ? s.hi : 0);
+        std::uint32_t* row = RowOf(y);
+        if (e.hasRim) {
+            FillSpan(row, y, s.lo, s.ilo, e.paint);
+            FillSpan(row, y, s.ihi, s.hi, e.paint);
+        }
+        if (e.hasInside) FillSpan(row, y, s.ilo, s.ihi, e.inside);
+    }
+}
+
+void Band::PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
+    // Bresenham from the first point, the last point left out.
+    std::int32_t x = e.ax0, y = e.ay0;
+    const std::int32_t dx = std::abs(e.ax1 - e.ax0), dy = -std::abs(e.ay1 - e.ay0);
+    const std::int32_t stepX = e.ax0 < e.ax1 ? 1 : -1, stepY = e.ay0 < e.ay1 ? 1 : -1;
+    std::int32_t err = dx + dy;
+    while (x != e.ax1 || y != e.ay1) {
+        if (y >= ry0 && y < ry1 && x >= c.x0 && x < c.x1) {
+            Leave(y, 0, 0);
+            RowOf(y)[x] = c.pixel;
+        }
+        const std::int32_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += stepX;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += stepY;
+        }
+    }
+}
+
+void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
+    const std::int32_t w = c.x1 - c.x0;
+    for (std::int32_t y = ry0; y < ry1; ++y) {
+        Leave(y, c.x0, c.x1);
+        std::memcpy(RowOf(y) + c.x0, e.pixels->data() + std::size_t(y - c.y0) * w,
+                    std::size_t(w) * 4);
+    }
+}
+
+}  // namespace
+
+void Prepare(std::span<const Command> commands, std::span<Extra> extras) {
+    std::vector<std::uint8_t> seen;
+    for (const Command& c : commands) {
+        if (c.kind != Command::Kind::Columns) continue;
+        Extra& e = extras[std::size_t(c.extra)];
+        const std::size_t w = std::size_t(c.x1 - c.x0);
+        e.dense.clear();
+        if (e.cx.size() < w) continue;  // there are gaps
+        seen.assign(w, 0);
+        std::size_t distinct = 0;
+        for (std::int32_t x : e.cx) distinct += !std::exchange(seen[std::size_t(x - c.x0)], 1);
+        if (distinct < w) continue;
+        e.dense.resize(w);
+        for (std::size_t i = 0; i < e.cx.size(); ++i)
+            e.dense[std::size_t(e.cx[i] - c.x0)] = e.cpixel[i];
+    }
+}
+
+void Rasterise(const Frame& frame, std::int32_t y0, std::int32_t y1) {
+    Band band(frame, y0, y1);
+    for (const Command& c : frame.commands)
+        band.Paint(c, c.extra >= 0 ? &frame.extras[std::size_t(c.extra)] : nullptr);
+    band.Finish();
+}
+
+}  // namespace platform::band

@@ -1,0 +1,69 @@
+// The recorded drawing commands of a surface and the rasteriser that writes them, one band of rows
+// at a time. Only the surface uses this; tests reach it through the surface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/surface.h"
+
+namespace platform::band {
+
+// A command is small so that a band's pass over all of them stays in cache: what does not fit
+// (patterns, ellipses, lines, copied pixels, column sets) lives in an extra record.
+struct Command {
+    // Columns: one-pixel solid columns over the same rows, recorded one after the other.
+    enum class Kind : std::uint8_t { Box, Ellipse, Line, Blit, Columns };
+    // Clipped bounds, half-open; every kind paints inside them only.
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::uint32_t pixel = 0;  // a solid box's or a line's pixel
+    std::int32_t extra = -1;  // index of the extra record, -1 for a solid box
+    Kind kind = Kind::Box;
+};
+
+struct Extra {
+    Paint paint;   // box; ellipse rim
+    Paint inside;  // ellipse inside
+    bool hasRim = false, hasInside = false;
+    // Ellipse: its unclipped box. Line: its end points.
+    std::int32_t ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
+    // Blit: the copied pixels, (x1 - x0) wide.
+    std::shared_ptr<const std::vector<std::uint32_t>> pixels;
+    // Columns, in the order drawn: x and pixel of each. Prepare() turns a set without gaps into
+    // `dense`, the pixels of columns x0 to x1 of the command, the last drawn winning.
+    std::vector<std::int32_t> cx;
+    std::vector<std::uint32_t> cpixel;
+    std::vector<std::uint32_t> dense;
+};
+
+// Work done once per flush before the bands, shared by all of them.
+void Prepare(std::span<const Command> commands, std::span<Extra> extras);
+
+// Which economies a band may use. Every one of them changes how pixels are written, never which:
+// tests turn them off to compare.
+struct Economies {
+    bool rowKinds = true;  // rows painted alike are painted once and copied
+    bool stream = false;   // final rows go out with stores that bypass the cache
+};
+
+struct Frame {
+    std::uint32_t* pixels;
+    std::int32_t width;
+    std::span<const Command> commands;
+    std::span<const Extra> extras;
+    Economies economies;
+};
+
+// Writes every command over rows [y0, y1) of the frame. Bands do not share rows, so several may
+// be written at once on different threads.
+void Rasterise(const Frame& frame, std::int32_t y0, std::int32_t y1);
+
+// Stores for whole rows: the cached ones, and the streaming ones that go straight to memory.
+void CopyRow(std::uint32_t* to, const std::uint32_t* from, std::int32_t n, bool stream);
+void StreamFill(std::uint32_t* to, std::size_t n, std::uint32_t pixel);
+// Makes streamed stores visible to other threads; after the last streamed row of a band.
+void StreamFence();
+
+}  // namespace platform::band
