@@ -1,9 +1,12 @@
 // karolux-bench: paints every pattern at 1920x1080, 3840x2160 and 7680x4320 and compares each
 // with a plain single-threaded fill of the same frame.
 //
-//   paint/ID/WxH   one paint of pattern ID on a W x H screen, rasterised, with the counter
-//                  ratio = paint time / fill time at that size
-//   fill/WxH       std::fill_n of one 32-bit colour over W x H pixels
+//   fill/WxH         std::fill_n of one 32-bit colour over W x H pixels
+//   fill-stream/WxH  the same with streaming stores, which do not read memory first: the limit
+//   paint/ID/WxH     one paint of pattern ID on a W x H screen, rasterised
+//
+// Every entry but the fill has the counter ratio = its time / the fill's time at that size, the
+// fill's time being the median of the fill entry's repetitions in the same run (fill_ms).
 //
 // --threads=N spreads the rasteriser's bands over N threads (1 by default, the fair comparison
 // with the one-thread fill). Every other flag is Google Benchmark's.
@@ -19,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/band.h"
 #include "platform/desktop.h"
 #include "platform/surface.h"
 #include "render/render.h"
@@ -37,24 +41,39 @@ std::string SizeName(Size s) {
     return std::to_string(s.w) + "x" + std::to_string(s.h);
 }
 
-// Seconds per fill of each frame size: what the fill entry measured, or when a filter left it
-// out, a measurement of its own.
+// Seconds per fill of each frame size: the median of the fill entry's repetitions in this run,
+// or when a filter left that entry out, of repetitions of its own.
 class FillTimes {
   public:
     double Seconds(Size s) {
-        const auto key = std::make_pair(s.w, s.h);
-        if (auto it = seconds_.find(key); it != seconds_.end()) return it->second;
-        return seconds_[key] = Measure(s);
+        std::vector<Sample>& samples = samples_[std::make_pair(s.w, s.h)];
+        if (samples.empty())
+            for (int i = 0; i < 5; ++i) samples.push_back(Measure(s));
+        // The library first calls an entry with fewer iterations to find how many to run; only
+        // the calls with the final count are repetitions.
+        std::int64_t most = 0;
+        for (const Sample& m : samples) most = std::max(most, m.iterations);
+        std::vector<double> seconds;
+        for (const Sample& m : samples)
+            if (m.iterations == most) seconds.push_back(m.seconds);
+        std::sort(seconds.begin(), seconds.end());
+        const std::size_t n = seconds.size();
+        return n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
     }
-    void Record(Size s, double seconds) { seconds_[std::make_pair(s.w, s.h)] = seconds; }
+    void Record(Size s, std::int64_t iterations, double seconds) {
+        samples_[std::make_pair(s.w, s.h)].push_back(Sample{iterations, seconds});
+    }
 
   private:
-    static double Measure(Size s) {
+    struct Sample {
+        std::int64_t iterations;
+        double seconds;  // per fill
+    };
+    static Sample Measure(Size s) {
         std::vector<std::uint32_t> frame(std::size_t(s.w) * s.h);
-        // The mean over at least half a second, as the fill entry measures it.
         std::uint32_t colour = 0xFF404040u;
         std::fill_n(frame.data(), frame.size(), colour);
-        int n = 0;
+        std::int64_t n = 0;
         const auto start = Clock::now();
         std::chrono::duration<double> elapsed{};
         do {
@@ -62,10 +81,10 @@ class FillTimes {
             benchmark::ClobberMemory();
             ++n;
             elapsed = Clock::now() - start;
-        } while (elapsed.count() < 0.5);
-        return elapsed.count() / n;
+        } while (elapsed.count() < 0.2);
+        return Sample{-1, elapsed.count() / double(n)};
     }
-    std::map<std::pair<int, int>, double> seconds_;
+    std::map<std::pair<int, int>, std::vector<Sample>> samples_;
 };
 
 void Fill(benchmark::State& state, Size s, FillTimes& fills) {
@@ -77,9 +96,25 @@ void Fill(benchmark::State& state, Size s, FillTimes& fills) {
         benchmark::ClobberMemory();
     }
     const std::chrono::duration<double> elapsed = Clock::now() - start;
-    // The library calls this again with more iterations until the timing is stable; the last
-    // call is the one reported, and the one the ratios use.
-    fills.Record(s, elapsed.count() / double(state.iterations()));
+    fills.Record(s, std::int64_t(state.iterations()),
+                 elapsed.count() / double(state.iterations()));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frame.size()) * 4);
+}
+
+// The physical limit: stores that go to memory without reading it first, as the rasteriser
+// writes a large frame's finished rows.
+void FillStream(benchmark::State& state, Size s, FillTimes& fills) {
+    const double fill = fills.Seconds(s);
+    std::vector<std::uint32_t> frame(std::size_t(s.w) * s.h);
+    std::uint32_t colour = 0xFF404040u;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        platform::band::StreamFill(frame.data(), frame.size(), colour++);
+        platform::band::StreamFence();
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    state.counters["ratio"] = elapsed.count() / double(state.iterations()) / fill;
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frame.size()) * 4);
 }
 
@@ -100,6 +135,7 @@ void PaintPattern(benchmark::State& state, std::uint16_t id, Size s, int threads
         benchmark::DoNotOptimize(screen.Data());
     }
     state.counters["ratio"] = painting.count() / double(state.iterations()) / fill;
+    state.counters["fill_ms"] = fill * 1e3;
     state.counters["threads"] = threads;
 }
 
@@ -131,6 +167,11 @@ int main(int argc, char** argv) {
                                                                           benchmark::State& state) {
             Fill(state, s, fills);
         })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("fill-stream/" + SizeName(s)).c_str(),
+                                     [s, &fills](benchmark::State& state) {
+                                         FillStream(state, s, fills);
+                                     })
+            ->Unit(benchmark::kMillisecond);
         for (const render::PatternInfo& p : render::Patterns())
             benchmark::RegisterBenchmark(
                 ("paint/" + std::to_string(p.id) + "/" + SizeName(s)).c_str(),

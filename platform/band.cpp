@@ -505,10 +505,27 @@ void Prepare(std::span<const Command> commands, std::span<Extra> extras) {
     }
 }
 
-void Rasterise(const Frame& frame, std::int32_t y0, std::int32_t y1) {
+BandIndex::BandIndex(std::span<const Command> commands, std::int32_t height, std::int32_t rows)
+    : height_(height), rows_(rows) {
+    const int bands = (height + rows - 1) / rows;
+    first_.assign(std::size_t(bands) + 1, 0);
+    for (const Command& c : commands)
+        for (int b = c.y0 / rows; b <= (c.y1 - 1) / rows; ++b) ++first_[std::size_t(b) + 1];
+    for (int b = 0; b < bands; ++b) first_[std::size_t(b) + 1] += first_[std::size_t(b)];
+    commands_.resize(std::size_t(first_.back()));
+    std::vector<std::int32_t> next(first_.begin(), first_.end() - 1);
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        for (int b = commands[i].y0 / rows; b <= (commands[i].y1 - 1) / rows; ++b)
+            commands_[std::size_t(next[std::size_t(b)]++)] = std::int32_t(i);
+}
+
+void Rasterise(const Frame& frame, std::int32_t y0, std::int32_t y1,
+               std::span<const std::int32_t> commands) {
     Band band(frame, y0, y1);
-    for (const Command& c : frame.commands)
+    for (std::int32_t i : commands) {
+        const Command& c = frame.commands[std::size_t(i)];
         band.Paint(c, c.extra >= 0 ? &frame.extras[std::size_t(c.extra)] : nullptr);
+    }
     band.Finish();
 }
 

@@ -2,6 +2,7 @@
 // at a time. Only the surface uses this; tests reach it through the surface.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -56,9 +57,29 @@ struct Frame {
     Economies economies;
 };
 
-// Writes every command over rows [y0, y1) of the frame. Bands do not share rows, so several may
-// be written at once on different threads.
-void Rasterise(const Frame& frame, std::int32_t y0, std::int32_t y1);
+// Bands of `rows` rows from the top, and for each the commands that cross it, in order: a band
+// need not pass over the commands of rows it does not have.
+class BandIndex {
+  public:
+    BandIndex(std::span<const Command> commands, std::int32_t height, std::int32_t rows);
+    int Bands() const { return int(first_.size()) - 1; }
+    std::int32_t Top(int band) const { return band * rows_; }
+    std::int32_t Bottom(int band) const { return std::min(height_, (band + 1) * rows_); }
+    std::span<const std::int32_t> Commands(int band) const {
+        return std::span(commands_).subspan(std::size_t(first_[std::size_t(band)]),
+                                            std::size_t(first_[std::size_t(band) + 1] -
+                                                        first_[std::size_t(band)]));
+    }
+
+  private:
+    std::int32_t height_, rows_;
+    std::vector<std::int32_t> first_, commands_;
+};
+
+// Writes the given commands over rows [y0, y1) of the frame. Bands do not share rows, so several
+// may be written at once on different threads.
+void Rasterise(const Frame& frame, std::int32_t y0, std::int32_t y1,
+               std::span<const std::int32_t> commands);
 
 // Stores for whole rows: the cached ones, and the streaming ones that go straight to memory.
 void CopyRow(std::uint32_t* to, const std::uint32_t* from, std::int32_t n, bool stream);

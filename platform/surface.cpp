@@ -178,11 +178,11 @@ void Surface::Flush() {
     frame.economies.stream = streaming_ >= 0 ? streaming_ == 1 : pixels * 4 >= (std::size_t(16) << 20);
     // Bands of about 256 KiB keep a band's rows and representatives in the core's own cache.
     const int bandRows = std::clamp(bandRows_ > 0 ? bandRows_ : 65536 / width_, 1, height_);
-    const int bands = (height_ + bandRows - 1) / bandRows;
+    const band::BandIndex index(pending_, height_, bandRows);
     const bool large = pixels >= (std::size_t(1) << 22);
     const int threads = threads_ > 0 ? threads_ : (large ? DefaultThreads() : 1);
-    ThreadPool::Shared().Run(bands, threads, [&](int b) {
-        band::Rasterise(frame, b * bandRows, std::min(height_, (b + 1) * bandRows));
+    ThreadPool::Shared().Run(index.Bands(), threads, [&](int b) {
+        band::Rasterise(frame, index.Top(b), index.Bottom(b), index.Commands(b));
     });
     pending_.clear();
     extras_.clear();
