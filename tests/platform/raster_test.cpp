@@ -331,15 +331,28 @@ TEST(Objects, TheCallRecorderKeepsOrderAndArguments) {
     EXPECT_EQ(recorder.Calls()[2].args, (std::vector<std::int32_t>{dc.get(), 0, 0, -3, 2}));
 }
 
-// Banded and threaded rasterising against a plain model of the rules: a pixel takes the colour of
-// the last shape that covers it. Runs of one-pixel columns, dense and sparse, take the path that
-// writes them row by row.
+// Banded, threaded and streamed rasterising against a plain model of the rules: a pixel takes the
+// colour of the last shape that covers it. Runs of one-pixel columns, dense and sparse, full-width
+// lines on every other row, checkers, ellipses and copied bitmaps leave rows of many kinds in
+// one band, more than a band keeps representatives for.
+bool InEllipse(int l, int t, int r, int b, int x, int y) {
+    if (r <= l || b <= t) return false;
+    const std::int64_t wd = r - l, hd = b - t, ex = 2 * x + 1 - (l + r), ey = 2 * y + 1 - (t + b);
+    return ex * ex * hd * hd + ey * ey * wd * wd <= wd * wd * hd * hd;
+}
+
 TEST(Banding, ShapesMatchAPerPixelModel) {
-    for (int threads : {1, 3}) {
+    struct Setting {
+        int threads;
+        bool stream;
+    };
+    for (Setting setting : {Setting{1, false}, Setting{3, true}}) {
+        const int threads = setting.threads;
         std::mt19937 rng(20261222 + threads);
         const int W = 1031, H = 1217;  // bands of 63 rows
         Surface surface(W, H, kBack);
         surface.SetThreads(threads);
+        surface.SetStreaming(setting.stream);
         SurfaceDC dc(surface);
         std::vector<COLORREF> model(std::size_t(W) * H, kBack);
         auto paintModel = [&](int x0, int y0, int x1, int y1, COLORREF c) {
@@ -347,7 +360,18 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                 for (int x = std::max(0, x0); x < std::min(W, x1); ++x)
                     model[std::size_t(y) * W + x] = c;
         };
-        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 7);
+        // A brush of one colour, or of an 8 x 8 pattern of random colours.
+        auto makeBrush = [&](bool patterned, COLORREF c, std::vector<COLORREF>& cells) {
+            cells.assign(64, c);
+            if (!patterned) return CreateSolidBrush(c);
+            for (COLORREF& cell : cells) cell = COLORREF(rng() & 0xFFFFFF);
+            const HBITMAP bmp = CreateBitmapFromPixels(8, 8, cells);
+            LOGBRUSH lb{BS_PATTERN, 0, std::int16_t(bmp)};
+            const HBRUSH brush = CreateBrushIndirect(&lb);
+            DeleteObject(bmp);
+            return brush;
+        };
+        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 9);
         for (int i = 0; i < 400; ++i) {
             const COLORREF c = COLORREF(colour(rng));
             const int k = kind(rng);
@@ -355,13 +379,8 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                 // A filled rectangle, one over the whole screen, or a patterned one.
                 int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
                 if (k == 4) l = -3, t = -3, r = W + 1 + coord(rng) % 2, b = H + 5;
-                std::vector<COLORREF> cells(64, c);
-                if (k == 6)
-                    for (COLORREF& cell : cells) cell = COLORREF(colour(rng));
-                const HBITMAP bmp = CreateBitmapFromPixels(8, 8, cells);
-                LOGBRUSH lb{BS_PATTERN, 0, std::int16_t(bmp)};
-                const HBRUSH brush = k == 6 ? CreateBrushIndirect(&lb) : CreateSolidBrush(c);
-                DeleteObject(bmp);
+                std::vector<COLORREF> cells;
+                const HBRUSH brush = makeBrush(k == 6, c, cells);
                 SelectObject(dc.get(), brush);
                 SelectObject(dc.get(), GetStockObject(NULL_PEN));
                 Rectangle(dc.get(), std::int16_t(l), std::int16_t(t), std::int16_t(r),
@@ -387,6 +406,65 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                 DeleteObject(pen);
                 continue;
             }
+            if (k == 8) {
+                // An ellipse: outlined by a pen and filled by a solid, patterned or null brush, or
+                // filled alone with the null pen, one pixel less each way.
+                const int l0 = coord(rng), t0 = coord(rng);
+                const int l = std::min(l0, l0 + coord(rng) / 3), r = std::max(l0, l0 + coord(rng) / 3);
+                const int t = std::min(t0, t0 + coord(rng) / 3), b = std::max(t0, t0 + coord(rng) / 3);
+                const int style = int(rng() % 4);  // pen and brush, pen and pattern, pen, brush
+                const bool pen = style < 3, brushed = style != 2;
+                std::vector<COLORREF> cells;
+                const HBRUSH brush = brushed ? makeBrush(style == 1, COLORREF(colour(rng)), cells)
+                                             : HBRUSH(GetStockObject(NULL_BRUSH));
+                const HPEN hpen = pen ? CreatePen(PS_SOLID, 1, c) : GetStockObject(NULL_PEN);
+                SelectObject(dc.get(), brush);
+                SelectObject(dc.get(), hpen);
+                Ellipse(dc.get(), std::int16_t(l), std::int16_t(t), std::int16_t(r),
+                        std::int16_t(b));
+                SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
+                SelectObject(dc.get(), GetStockObject(BLACK_PEN));
+                if (brushed) DeleteObject(brush);
+                if (pen) DeleteObject(hpen);
+                const int er = pen ? r : r - 1, eb = pen ? b : b - 1;
+                for (int y = std::max(0, t); y < std::min(H, eb); ++y)
+                    for (int x = std::max(0, l); x < std::min(W, er); ++x) {
+                        if (!InEllipse(l, t, er, eb, x, y)) continue;
+                        const bool rim = pen && (!InEllipse(l, t, er, eb, x - 1, y) ||
+                                                 !InEllipse(l, t, er, eb, x + 1, y) ||
+                                                 !InEllipse(l, t, er, eb, x, y - 1) ||
+                                                 !InEllipse(l, t, er, eb, x, y + 1));
+                        if (rim)
+                            model[std::size_t(y) * W + x] = c;
+                        else if (brushed)
+                            model[std::size_t(y) * W + x] = cells[(y % 8) * 8 + x % 8];
+                    }
+                continue;
+            }
+            if (k == 9) {  // a bitmap copied from a memory context, clipped on both sides
+                const int bw = 1 + int(rng() % 300), bh = 1 + int(rng() % 200);
+                std::vector<COLORREF> cells(std::size_t(bw) * bh);
+                for (COLORREF& cell : cells) cell = COLORREF(colour(rng));
+                const HBITMAP bmp = CreateBitmapFromPixels(bw, bh, cells);
+                const HDC mem = CreateCompatibleDC(dc.get());
+                const HGDIOBJ old = SelectObject(mem, bmp);
+                const int x = coord(rng), y = coord(rng), sx = int(rng() % 40) - 10,
+                          sy = int(rng() % 40) - 10, w = 1 + int(rng() % 320),
+                          h = 1 + int(rng() % 220);
+                BitBlt(dc.get(), std::int16_t(x), std::int16_t(y), std::int16_t(w),
+                       std::int16_t(h), mem, std::int16_t(sx), std::int16_t(sy), SRCCOPY);
+                SelectObject(mem, old);
+                DeleteObject(bmp);
+                DeleteDC(mem);
+                for (int j = 0; j < h; ++j)
+                    for (int q = 0; q < w; ++q) {
+                        const int dx = x + q, dy = y + j, fx = sx + q, fy = sy + j;
+                        if (dx < 0 || dy < 0 || dx >= W || dy >= H) continue;
+                        if (fx < 0 || fy < 0 || fx >= bw || fy >= bh) continue;
+                        model[std::size_t(dy) * W + dx] = cells[std::size_t(fy) * bw + fx];
+                    }
+                continue;
+            }
             // Columns: one, a dense run side by side, a sparse run every other column, or a run
             // over the whole height.
             const int count = k == 1 ? 1 : 40 + coord(rng) % 300;
@@ -405,8 +483,9 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
             SelectObject(dc.get(), GetStockObject(BLACK_PEN));
             DeleteObject(pen);
         }
-        ASSERT_TRUE(kxtest::ImagesMatch(kxtest::ImageOf(surface), kxtest::Image{W, H, model},
-                                        "threads-" + std::to_string(threads)));
+        ASSERT_TRUE(kxtest::ImagesMatch(
+            kxtest::ImageOf(surface), kxtest::Image{W, H, model},
+            "threads-" + std::to_string(threads) + (setting.stream ? "-streamed" : "")));
     }
 }
 
