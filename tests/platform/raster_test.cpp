@@ -518,6 +518,32 @@ TEST(Banding, ColumnsAlternatingBetweenRowRangesKeepTheirOrder) {
     }
 }
 
+// Rows painted across the whole width by one colour are painted once for all of them; a row so
+// painted and then changed in part is no longer such a row, and must not be shared by the next
+// row painted in that colour.
+TEST(Banding, ARowChangedInPartIsNotSharedWithALaterPlainRow) {
+    Surface surface(40, 8, kBack);
+    surface.SetBandRows(8);
+    SurfaceDC dc(surface);
+    SelectObject(dc.get(), GetStockObject(WHITE_PEN));
+    MoveTo(dc.get(), 0, 1);
+    LineTo(dc.get(), 40, 1);
+    const HBRUSH red = CreateSolidBrush(0x0000FF);
+    SelectObject(dc.get(), red);
+    SelectObject(dc.get(), GetStockObject(NULL_PEN));
+    Rectangle(dc.get(), 5, 1, 11, 3);  // x 5 to 9 of row 1
+    SelectObject(dc.get(), GetStockObject(WHITE_PEN));
+    MoveTo(dc.get(), 0, 3);
+    LineTo(dc.get(), 40, 3);
+    for (int x = 0; x < 40; ++x) {
+        EXPECT_EQ(surface.PixelAt(x, 1), In(x, 5, 10) ? 0x0000FFu : 0xFFFFFFu) << x;
+        EXPECT_EQ(surface.PixelAt(x, 3), 0xFFFFFFu) << x;
+        EXPECT_EQ(surface.PixelAt(x, 2), kBack) << x;
+    }
+    SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
+    DeleteObject(red);
+}
+
 TEST(Desktop, TheDesktopIsTheScreenAndDrawsOnItsPixels) {
     Surface screen(37, 11, kBack);
     DesktopScope scope(screen);
