@@ -51,7 +51,7 @@ class FillTimes {
             for (int i = 0; i < 5; ++i) samples.push_back(Measure(s));
         // The library first calls an entry with fewer iterations to find how many to run; only
         // the calls with the final count are repetitions.
-        std::int64_t most = 0;
+        std::int64_t most = samples.front().iterations;
         for (const Sample& m : samples) most = std::max(most, m.iterations);
         std::vector<double> seconds;
         for (const Sample& m : samples)
