@@ -1,6 +1,6 @@
 # The two entry points: `make run` and `make test`. Each first installs what it needs on
 # Debian/Ubuntu (apt-get, with sudo when not root), then configures with the CMake presets,
-# builds and runs. Other targets: build, build-asan, bench, export, deb, deps, clean.
+# builds and runs. Other targets: build, build-asan, bench, startup, export, deb, deps, clean.
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
@@ -17,11 +17,13 @@ BUILD_PACKAGES := build-essential cmake g++ pkg-config libpng-dev libfreetype-de
 # tests read its PNG files with Pillow too.
 TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool x11-apps imagemagick x11-xserver-utils \
                  man-db groff-base appstream python3 python3-pil
+# bench/startup.sh watches the screen and sends keys through XTest.
+STARTUP_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool imagemagick bc libxcb-xtest0-dev
 
 EXPORTER := build/tools/karolux-render
 PROGRAM := build/shell/karolux
 
-.PHONY: run test build build-asan bench export deb deps deps-build deps-test clean
+.PHONY: run test build build-asan bench startup export deb deps deps-build deps-test clean
 # Packages first, then the build: never side by side, whatever -j says.
 .NOTPARALLEL:
 
@@ -67,6 +69,12 @@ deb: deps-build
 	cmake --build build-deb -j $(JOBS)
 	cd build-deb && cpack -G DEB
 	@echo "Install it with: sudo apt-get install ./$$(ls build-deb/karolux_*.deb | tail -1)"
+
+startup:
+	@$(call install_missing,$(STARTUP_PACKAGES))
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	bench/startup.sh build-release
 
 deps: deps-test
 deps-build:

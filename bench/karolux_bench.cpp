@@ -96,8 +96,7 @@ void Fill(benchmark::State& state, Size s, FillTimes& fills) {
         benchmark::ClobberMemory();
     }
     const std::chrono::duration<double> elapsed = Clock::now() - start;
-    fills.Record(s, std::int64_t(state.iterations()),
-                 elapsed.count() / double(state.iterations()));
+    fills.Record(s, std::int64_t(state.iterations()), elapsed.count() / double(state.iterations()));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frame.size()) * 4);
 }
 
@@ -167,10 +166,9 @@ int main(int argc, char** argv) {
                                                                           benchmark::State& state) {
             Fill(state, s, fills);
         })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("fill-stream/" + SizeName(s)).c_str(),
-                                     [s, &fills](benchmark::State& state) {
-                                         FillStream(state, s, fills);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("fill-stream/" + SizeName(s)).c_str(),
+            [s, &fills](benchmark::State& state) { FillStream(state, s, fills); })
             ->Unit(benchmark::kMillisecond);
         for (const render::PatternInfo& p : render::Patterns())
             benchmark::RegisterBenchmark(

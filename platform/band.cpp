@@ -144,7 +144,9 @@ EllipseSpans EllipseOnRow(const Extra& e, std::int32_t y, std::int32_t cx0, std:
         ihi = std::min({s.hi - 1, up.hi, down.hi});
         if (ilo >= ihi) ilo = ihi = s.hi;
     }
-    auto clamp = [&](std::int64_t v) { return std::int32_t(std::clamp<std::int64_t>(v, cx0, cx1)); };
+    auto clamp = [&](std::int64_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(v, cx0, cx1));
+    };
     return {clamp(s.lo), clamp(ilo), clamp(ihi), clamp(s.hi)};
 }
 

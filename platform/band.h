@@ -66,9 +66,9 @@ class BandIndex {
     std::int32_t Top(int band) const { return band * rows_; }
     std::int32_t Bottom(int band) const { return std::min(height_, (band + 1) * rows_); }
     std::span<const std::int32_t> Commands(int band) const {
-        return std::span(commands_).subspan(std::size_t(first_[std::size_t(band)]),
-                                            std::size_t(first_[std::size_t(band) + 1] -
-                                                        first_[std::size_t(band)]));
+        return std::span(commands_).subspan(
+            std::size_t(first_[std::size_t(band)]),
+            std::size_t(first_[std::size_t(band) + 1] - first_[std::size_t(band)]));
     }
 
   private:

@@ -8,8 +8,8 @@
 // [SECTION] Drawing
 #include "platform/gdi.h"
 
+#include <array>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -63,9 +63,28 @@ struct Slot {
 constexpr int kStockCount = 14;            // ids 0 to 13; the gaps stay free
 constexpr std::size_t kQuarantine = 4096;  // freed handles wait this long before reuse
 
+// Freed handles, oldest first, in a ring as big as the handle space: freeing and reusing a handle
+// never allocates.
+class FreedHandles {
+  public:
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void push_back(HANDLE h) { ring_[(first_ + count_++) % ring_.size()] = h; }
+    HANDLE pop_front() {
+        const HANDLE h = ring_[first_];
+        first_ = (first_ + 1) % ring_.size();
+        --count_;
+        return h;
+    }
+
+  private:
+    std::array<HANDLE, 0x10000> ring_{};
+    std::size_t first_ = 0, count_ = 0;
+};
+
 struct Table {
     std::vector<Slot> slots{1};  // handle 0 is null
-    std::deque<HANDLE> freed;
+    FreedHandles freed;
     HGDIOBJ stock[kStockCount] = {};
     HBITMAP stockBitmap = 0;  // what a fresh memory context holds
     int liveObjects = 0;
@@ -86,8 +105,7 @@ Table& T() {
 HANDLE Table::Add(Body body, bool isStock) {
     HANDLE h = 0;
     if (freed.size() > kQuarantine || (slots.size() > 0xFFFF && !freed.empty())) {
-        h = freed.front();
-        freed.pop_front();
+        h = freed.pop_front();
     } else if (slots.size() <= 0xFFFF) {
         h = HANDLE(slots.size());
         slots.emplace_back();

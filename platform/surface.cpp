@@ -175,7 +175,8 @@ void Surface::Flush() {
     band::Frame frame{pixels_.data(), width_, pending_, extras_, {}};
     // A frame bigger than half of a usual last-level cache would not stay there anyway: its rows
     // may as well go to memory without being read first.
-    frame.economies.stream = streaming_ >= 0 ? streaming_ == 1 : pixels * 4 >= (std::size_t(16) << 20);
+    frame.economies.stream =
+        streaming_ >= 0 ? streaming_ == 1 : pixels * 4 >= (std::size_t(16) << 20);
     // Bands of about 256 KiB keep a band's rows and representatives in the core's own cache.
     const int bandRows = std::clamp(bandRows_ > 0 ? bandRows_ : 65536 / width_, 1, height_);
     const band::BandIndex index(pending_, height_, bandRows);

@@ -40,7 +40,7 @@ class ThreadPool {
         int helpers;  // workers that may still join
         void* context;
         void (*call)(void*, int);
-        int next = 0;    // the next part to take
+        int next = 0;     // the next part to take
         int working = 0;  // workers inside it
     };
     void RunJob(Job& job);

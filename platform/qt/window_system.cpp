@@ -361,8 +361,8 @@ QImage::Format ImageFormat(PixelLayout layout) {
 void PaintSurface(QWidget& widget, Surface& surface) {
     surface.Flush();
     // Over the surface's own pixels, in the backing store's format: drawn with one copy.
-    QImage image(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(),
-                 surface.Height(), qsizetype(surface.Width()) * 4, ImageFormat(kPixelLayout));
+    QImage image(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
+                 qsizetype(surface.Width()) * 4, ImageFormat(kPixelLayout));
     // With the widget's ratio the image maps 1:1 onto device pixels; no smoothing is asked for,
     // so rounding in the mapping cannot blend neighbours.
     image.setDevicePixelRatio(widget.devicePixelRatioF());

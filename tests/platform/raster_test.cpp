@@ -410,8 +410,10 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                 // An ellipse: outlined by a pen and filled by a solid, patterned or null brush, or
                 // filled alone with the null pen, one pixel less each way.
                 const int l0 = coord(rng), t0 = coord(rng);
-                const int l = std::min(l0, l0 + coord(rng) / 3), r = std::max(l0, l0 + coord(rng) / 3);
-                const int t = std::min(t0, t0 + coord(rng) / 3), b = std::max(t0, t0 + coord(rng) / 3);
+                const int l = std::min(l0, l0 + coord(rng) / 3),
+                          r = std::max(l0, l0 + coord(rng) / 3);
+                const int t = std::min(t0, t0 + coord(rng) / 3),
+                          b = std::max(t0, t0 + coord(rng) / 3);
                 const int style = int(rng() % 4);  // pen and brush, pen and pattern, pen, brush
                 const bool pen = style < 3, brushed = style != 2;
                 std::vector<COLORREF> cells;
@@ -451,8 +453,8 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                 const int x = coord(rng), y = coord(rng), sx = int(rng() % 40) - 10,
                           sy = int(rng() % 40) - 10, w = 1 + int(rng() % 320),
                           h = 1 + int(rng() % 220);
-                BitBlt(dc.get(), std::int16_t(x), std::int16_t(y), std::int16_t(w),
-                       std::int16_t(h), mem, std::int16_t(sx), std::int16_t(sy), SRCCOPY);
+                BitBlt(dc.get(), std::int16_t(x), std::int16_t(y), std::int16_t(w), std::int16_t(h),
+                       mem, std::int16_t(sx), std::int16_t(sy), SRCCOPY);
                 SelectObject(mem, old);
                 DeleteObject(bmp);
                 DeleteDC(mem);

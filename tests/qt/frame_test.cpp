@@ -25,7 +25,8 @@ TEST(Frame, TheWindowShowsTheExportersPixels) {
     // The test card has every primary, yellow and grays; Gray Shades every gray level.
     for (WORD id : {107, 103}) {
         SendMessage(running.Window().HWindow, WM_COMMAND, id, 0);
-        const QImage shown = running.Widget().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown =
+            running.Widget().grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QString file = dir.filePath(QString("%1.png").arg(id));
         QProcess exporter;
         exporter.start(KAROLUX_RENDER_BINARY,
