@@ -47,12 +47,17 @@ namespace platform::band {
 void CopyRow(std::uint32_t* to, const std::uint32_t* from, std::int32_t n, bool stream) {
 #if defined(__SSE2__)
     if (stream) {
+        // Every store streams, the odd pixels at either end too: a line half streamed and half
+        // cached would be read from memory after all.
+        auto one = [&](std::int32_t i) {
+            _mm_stream_si32(reinterpret_cast<int*>(to + i), std::int32_t(from[i]));
+        };
         std::int32_t i = 0;
-        for (; i < n && (reinterpret_cast<std::uintptr_t>(to + i) & 15); ++i) to[i] = from[i];
+        for (; i < n && (reinterpret_cast<std::uintptr_t>(to + i) & 15); ++i) one(i);
         for (; i + 4 <= n; i += 4)
             _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-        for (; i < n; ++i) to[i] = from[i];
+        for (; i < n; ++i) one(i);
         return;
     }
 #else
@@ -64,10 +69,11 @@ void CopyRow(std::uint32_t* to, const std::uint32_t* from, std::int32_t n, bool 
 void StreamFill(std::uint32_t* to, std::size_t n, std::uint32_t pixel) {
 #if defined(__SSE2__)
     std::size_t i = 0;
-    for (; i < n && (reinterpret_cast<std::uintptr_t>(to + i) & 15); ++i) to[i] = pixel;
+    for (; i < n && (reinterpret_cast<std::uintptr_t>(to + i) & 15); ++i)
+        _mm_stream_si32(reinterpret_cast<int*>(to + i), std::int32_t(pixel));
     const __m128i v = _mm_set1_epi32(std::int32_t(pixel));
     for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), v);
-    for (; i < n; ++i) to[i] = pixel;
+    for (; i < n; ++i) _mm_stream_si32(reinterpret_cast<int*>(to + i), std::int32_t(pixel));
 #else
     std::fill_n(to, n, pixel);
 #endif
@@ -163,17 +169,22 @@ struct RowOp {
     std::int32_t CoverLo() const { return Sparse() ? 0 : c.x0; }
     std::int32_t CoverHi() const { return Sparse() ? 0 : c.x1; }
 
-    void Write(std::uint32_t* row, std::int32_t y) const {
+    void Write(std::uint32_t* row, std::int32_t y) const { Write(row, y, c.x0, c.x1); }
+    // Only columns [lo, hi).
+    void Write(std::uint32_t* row, std::int32_t y, std::int32_t lo, std::int32_t hi) const {
+        const std::int32_t a = std::max(lo, c.x0), b = std::min(hi, c.x1);
+        if (a >= b) return;
         if (Solid()) {
-            std::fill_n(row + c.x0, c.x1 - c.x0, c.pixel);
+            std::fill_n(row + a, b - a, c.pixel);
         } else if (Patterned()) {
-            FillSpan(row, y, c.x0, c.x1, e->paint);
+            FillSpan(row, y, a, b, e->paint);
         } else if (!e->dense.empty()) {
-            std::memcpy(row + c.x0, e->dense.data(), e->dense.size() * 4);
+            std::memcpy(row + a, e->dense.data() + (a - c.x0), std::size_t(b - a) * 4);
         } else {
             const std::int32_t* xs = e->cx.data();
             const std::uint32_t* ps = e->cpixel.data();
-            for (std::size_t i = 0, n = e->cx.size(); i < n; ++i) row[xs[i]] = ps[i];
+            for (std::size_t i = 0, n = e->cx.size(); i < n; ++i)
+                if (xs[i] >= a && xs[i] < b) row[xs[i]] = ps[i];
         }
     }
 };
@@ -185,6 +196,7 @@ constexpr int kMaxKinds = 12;  // representatives a band keeps at most
 // Per thread, kept from band to band so that it stays allocated and in cache.
 struct Scratch {
     std::vector<std::int16_t> rowKind;
+    std::vector<std::int32_t> ownLo, ownHi;
     std::vector<std::uint32_t> reps, rows;
     std::vector<std::uint8_t> masks;
 };
@@ -210,6 +222,9 @@ class Band {
     };
 
     std::int16_t& KindOf(std::int32_t y) { return s_.rowKind[std::size_t(y - by0_)]; }
+    // A row of a complete kind may hold columns [OwnLo, OwnHi) of its own in its scratch row.
+    std::int32_t& OwnLo(std::int32_t y) { return s_.ownLo[std::size_t(y - by0_)]; }
+    std::int32_t& OwnHi(std::int32_t y) { return s_.ownHi[std::size_t(y - by0_)]; }
     std::uint32_t* Rep(int k) { return s_.reps.data() + std::size_t(k) * width_; }
     std::uint8_t* Mask(int k) { return s_.masks.data() + std::size_t(k) * width_; }
     std::uint32_t* MemoryRow(std::int32_t y) { return pixels_ + std::size_t(y) * width_; }
@@ -225,6 +240,8 @@ class Band {
     int NewKind();
     int CopyKind(int k, std::int32_t skipLo, std::int32_t skipHi);
     void Leave(std::int32_t y, std::int32_t skipLo, std::int32_t skipHi);
+    std::uint32_t* Own(std::int32_t y, std::int32_t lo, std::int32_t hi, std::int32_t skipLo,
+                       std::int32_t skipHi);
     void CopyKnown(int k, std::uint32_t* to, std::int32_t lo, std::int32_t hi);
     void WriteRep(int k, const RowOp& op, std::int32_t y);
     void PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1);
@@ -262,6 +279,10 @@ Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
     Reserve(s_.reps, kMaxKinds * width);
     Reserve(s_.masks, kMaxKinds * width);
     Reserve(s_.rows, rows * width);
+    Reserve(s_.ownLo, rows);
+    Reserve(s_.ownHi, rows);
+    std::fill_n(s_.ownLo.begin(), rows, 0);
+    std::fill_n(s_.ownHi.begin(), rows, 0);
     alike_ = true;
     std::fill_n(s_.rowKind.begin(), rows, std::int16_t{0});
     std::fill_n(Mask(0), width, std::uint8_t{0});
@@ -321,10 +342,50 @@ void Band::Leave(std::int32_t y, std::int32_t skipLo, std::int32_t skipHi) {
     if (k < 0) return;
     const bool complete = Complete(k);
     std::uint32_t* to = complete ? ScratchRow(y) : MemoryRow(y);
-    CopyKnown(k, to, 0, skipLo);
-    CopyKnown(k, to, std::max(skipLo, skipHi), width_);
+    // Columns of its own are in the scratch row already.
+    const std::int32_t olo = OwnLo(y), ohi = std::max(olo, OwnHi(y));
+    auto copy = [&](std::int32_t lo, std::int32_t hi) {
+        CopyKnown(k, to, std::min(lo, olo), std::min(hi, olo));
+        CopyKnown(k, to, std::max(lo, ohi), std::max(hi, ohi));
+    };
+    copy(0, skipLo);
+    copy(std::max(skipLo, skipHi), width_);
+    OwnLo(y) = OwnHi(y) = 0;
     KindOf(y) = complete ? kScratch : kMemory;
     --kinds_[k].rows;
+}
+
+// Row y is about to be written in columns [lo, hi), all but [skipLo, skipHi) of which it must
+// hold first. A row of a complete kind stays in it and takes those columns as its own, from the
+// representative; any other leaves its kind. Returns where the row's pixels are.
+std::uint32_t* Band::Own(std::int32_t y, std::int32_t lo, std::int32_t hi, std::int32_t skipLo,
+                         std::int32_t skipHi) {
+    const int k = KindOf(y);
+    if (k < 0 || !Complete(k)) {
+        Leave(y, skipLo, skipHi);
+        return RowOf(y);
+    }
+    std::uint32_t* row = ScratchRow(y);
+    const std::int32_t olo = OwnLo(y), ohi = OwnHi(y);
+    const bool had = olo < ohi;
+    const std::int32_t nlo = had ? std::min(olo, lo) : lo, nhi = had ? std::max(ohi, hi) : hi;
+    // What the row takes: [nlo, nhi) less what it held and what is about to be written.
+    auto take = [&](std::int32_t a, std::int32_t b) {
+        if (had) {
+            CopyKnown(k, row, a, std::min(b, olo));
+            a = std::max(a, ohi);
+        }
+        CopyKnown(k, row, a, b);
+    };
+    if (skipLo < skipHi) {
+        take(nlo, std::min(nhi, skipLo));
+        take(std::max(nlo, skipHi), nhi);
+    } else {
+        take(nlo, nhi);
+    }
+    OwnLo(y) = nlo;
+    OwnHi(y) = nhi;
+    return row;
 }
 
 void Band::WriteRep(int k, const RowOp& op, std::int32_t y) {
@@ -381,8 +442,12 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
             if (target >= 0) WriteRep(target, op, first);
         }
     }
-    for (std::int32_t y = ry0; y < ry1; ++y)
-        if (KindOf(y) < 0) op.Write(RowOf(y), y);
+    for (std::int32_t y = ry0; y < ry1; ++y) {
+        if (KindOf(y) < 0)
+            op.Write(RowOf(y), y);
+        else if (OwnLo(y) < OwnHi(y))
+            op.Write(ScratchRow(y), y, OwnLo(y), OwnHi(y));
+    }
 }
 
 // One colour across the whole width: the rows join a uniform kind of that colour.
@@ -391,6 +456,7 @@ void Band::PaintWholeRows(std::uint32_t pixel, std::int32_t ry0, std::int32_t ry
         const int k = KindOf(y);
         if (k >= 0) --kinds_[k].rows;
         KindOf(y) = kScratch;
+        OwnLo(y) = OwnHi(y) = 0;
     }
     int target = -1;
     for (int k = 0; k < kMaxKinds && target < 0; ++k)
@@ -412,12 +478,18 @@ void Band::PaintWholeRows(std::uint32_t pixel, std::int32_t ry0, std::int32_t ry
 void Band::Finish() {
     for (std::int32_t y = by0_; y < by1_; ++y) {
         const int k = KindOf(y);
-        if (k >= 0 && Complete(k))
+        if (k >= 0 && Complete(k) && OwnLo(y) < OwnHi(y)) {
+            const std::int32_t lo = OwnLo(y), hi = OwnHi(y);
+            CopyRow(MemoryRow(y), Rep(k), lo, stream_);
+            CopyRow(MemoryRow(y) + lo, ScratchRow(y) + lo, hi - lo, stream_);
+            CopyRow(MemoryRow(y) + hi, Rep(k) + hi, width_ - hi, stream_);
+        } else if (k >= 0 && Complete(k)) {
             CopyRow(MemoryRow(y), Rep(k), width_, stream_);
-        else if (k >= 0)
+        } else if (k >= 0) {
             CopyKnown(k, MemoryRow(y), 0, width_);
-        else if (k == kScratch)
+        } else if (k == kScratch) {
             CopyRow(MemoryRow(y), ScratchRow(y), width_, stream_);
+        }
     }
     if (stream_) StreamFence();
 }
@@ -445,8 +517,8 @@ void Band::PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std:
         const EllipseSpans s = EllipseOnRow(e, y, c.x0, c.x1);
         if (s.Empty()) continue;
         // With an inside the whole span is written, so the row leaving its kind skips it.
-        Leave(y, e.hasInside ? s.lo : 0, e.hasInside ? s.hi : 0);
-        std::uint32_t* row = RowOf(y);
+        std::uint32_t* row =
+            Own(y, s.lo, s.hi, e.hasInside ? s.lo : 0, e.hasInside ? s.hi : 0);
         if (e.hasRim) {
             FillSpan(row, y, s.lo, s.ilo, e.paint);
             FillSpan(row, y, s.ihi, s.hi, e.paint);
@@ -463,8 +535,7 @@ void Band::PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::in
     std::int32_t err = dx + dy;
     while (x != e.ax1 || y != e.ay1) {
         if (y >= ry0 && y < ry1 && x >= c.x0 && x < c.x1) {
-            Leave(y, 0, 0);
-            RowOf(y)[x] = c.pixel;
+            Own(y, x, x + 1, x, x + 1)[x] = c.pixel;
         }
         const std::int32_t e2 = 2 * err;
         if (e2 >= dy) {
@@ -481,8 +552,7 @@ void Band::PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::in
 void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
     const std::int32_t w = c.x1 - c.x0;
     for (std::int32_t y = ry0; y < ry1; ++y) {
-        Leave(y, c.x0, c.x1);
-        std::memcpy(RowOf(y) + c.x0, e.pixels->data() + std::size_t(y - c.y0) * w,
+        std::memcpy(Own(y, c.x0, c.x1, c.x0, c.x1) + c.x0, e.pixels->data() + std::size_t(y - c.y0) * w,
                     std::size_t(w) * 4);
     }
 }

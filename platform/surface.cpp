@@ -177,8 +177,10 @@ void Surface::Flush() {
     // may as well go to memory without being read first.
     frame.economies.stream =
         streaming_ >= 0 ? streaming_ == 1 : pixels * 4 >= (std::size_t(16) << 20);
-    // Bands of about 256 KiB keep a band's rows and representatives in the core's own cache.
-    const int bandRows = std::clamp(bandRows_ > 0 ? bandRows_ : 65536 / width_, 1, height_);
+    // Bands of about 512 KiB of rows: most of a band's rows are written only at its end, from a
+    // representative, so what stays in the core's cache is the representatives and the few rows
+    // of their own; fewer bands pass over the commands fewer times.
+    const int bandRows = std::clamp(bandRows_ > 0 ? bandRows_ : 131072 / width_, 1, height_);
     const band::BandIndex index(pending_, height_, bandRows);
     const bool large = pixels >= (std::size_t(1) << 22);
     const int threads = threads_ > 0 ? threads_ : (large ? DefaultThreads() : 1);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -49,6 +50,19 @@ struct Paint {
     }
 };
 
+// Rows start on cache lines where the width allows: streamed rows then fill whole lines.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlign{64};
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, kAlign); }
+    bool operator==(const CacheLineAllocator&) const = default;
+};
+
 class Surface {
   public:
     // Sizes from 1 x 1 up; throws std::bad_alloc when the pixels cannot be had.
@@ -87,7 +101,7 @@ class Surface {
     // and a smaller one a single thread: handing bands out would cost more than it saves.
     void SetThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
     static int DefaultThreads();
-    // Rows of a band; 0 (the default) chooses about 128 KiB of them. One row a band turns every
+    // Rows of a band; 0 (the default) chooses about 512 KiB of them. One row a band turns every
     // economy of banding off, which tests compare against.
     void SetBandRows(int rows) { bandRows_ = rows < 0 ? 0 : rows; }
     // Whether finished rows are written with streaming stores, which do not read memory first but
@@ -102,7 +116,7 @@ class Surface {
     int threads_ = 0;  // 0: chosen by size
     int bandRows_ = 0;
     int streaming_ = -1;  // -1: chosen by size
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t, CacheLineAllocator<std::uint32_t>> pixels_;
     std::vector<band::Command> pending_;
     std::vector<band::Extra> extras_;
 };
