@@ -3,24 +3,27 @@
 // A band is a run of rows that is written command by command while its working set stays in
 // cache. What holds throughout a band:
 // - Every row is in one of three states. A row of a kind is written nowhere yet: its pixels are
-//   those of its kind's representative row. A scratch row holds its pixels in the band's own
-//   scratch rows. A memory row holds them in the frame.
+//   those of its kind's representative row, but for a span of columns it may hold of its own in
+//   its scratch row. A scratch row holds all its pixels in the band's scratch rows. A memory row
+//   holds them in the frame.
 // - A kind is complete, its representative holding every column, or partial, holding only the
 //   columns its mask marks; the other columns of its rows are in the frame, as it was. At the
-//   start every row belongs to one partial kind that holds no column yet.
+//   start every row belongs to one partial kind that holds no column yet. Only rows of a complete
+//   kind hold spans of their own.
 // - Commands are written in the order drawn. A box or a set of columns writes the same pixels on
 //   every row it covers (but for a pattern's phase): it goes into the representative of each kind
 //   whose rows it covers all alike, after splitting off the rows it covers from a kind it covers
-//   in part. Other shapes differ from row to row: the rows they touch leave their kind first.
-// - A row leaving its kind gets the representative's columns, but for those the command about to
-//   be written covers; a row painted across the whole width by one colour joins a kind of its own
-//   and copies nothing.
-// - At the end each row is written out once: from its representative or its scratch row, with
-//   streaming stores when the frame is too big for the cache (then they go to memory without being
-//   read first), and a partial kind's known columns copied into its rows.
-// So most pixels are written once, where it costs least, and every pixel gets its writes in the
-// order of the calls. A band of one row has nothing to share and writes every command in place:
-// the reference the tests compare against.
+//   in part, and into the rows' own spans. Other shapes (ellipses, lines, bitmaps) differ from row
+//   to row: a row they touch widens its own span to what they write, or leaves its kind.
+// - A row taking columns from its representative takes only those the command about to be
+//   written leaves alone; a row painted across the whole width by one colour joins a kind of that
+//   colour and copies nothing.
+// - At the end each row is written out once: from its representative and its own span, or from
+//   its scratch row, with streaming stores when the frame is too big for the cache (they go to
+//   memory without reading it first); a partial kind's known columns are copied into its rows.
+// So most pixels are written to the frame once, and every pixel gets its writes in the order of
+// the calls. A band of one row has nothing to share and writes every command in place: the
+// reference the tests compare against.
 //
 // [SECTION] Stores
 // [SECTION] Spans
@@ -517,8 +520,7 @@ void Band::PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std:
         const EllipseSpans s = EllipseOnRow(e, y, c.x0, c.x1);
         if (s.Empty()) continue;
         // With an inside the whole span is written, so the row leaving its kind skips it.
-        std::uint32_t* row =
-            Own(y, s.lo, s.hi, e.hasInside ? s.lo : 0, e.hasInside ? s.hi : 0);
+        std::uint32_t* row = Own(y, s.lo, s.hi, e.hasInside ? s.lo : 0, e.hasInside ? s.hi : 0);
         if (e.hasRim) {
             FillSpan(row, y, s.lo, s.ilo, e.paint);
             FillSpan(row, y, s.ihi, s.hi, e.paint);
@@ -552,8 +554,8 @@ void Band::PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::in
 void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
     const std::int32_t w = c.x1 - c.x0;
     for (std::int32_t y = ry0; y < ry1; ++y) {
-        std::memcpy(Own(y, c.x0, c.x1, c.x0, c.x1) + c.x0, e.pixels->data() + std::size_t(y - c.y0) * w,
-                    std::size_t(w) * 4);
+        std::memcpy(Own(y, c.x0, c.x1, c.x0, c.x1) + c.x0,
+                    e.pixels->data() + std::size_t(y - c.y0) * w, std::size_t(w) * 4);
     }
 }
 
