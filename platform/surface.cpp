@@ -99,9 +99,14 @@ void Surface::FillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std
     c.kind = Command::Kind::Ellipse;
     if (!Clip(c.x0, c.y0, c.x1, c.y1, width_, height_)) return;
     Extra e;
-    e.ax0 = x0, e.ay0 = y0, e.ax1 = x1, e.ay1 = y1;
-    if (rim) e.paint = *rim, e.hasRim = true;
-    if (inside) e.inside = *inside, e.hasInside = true;
+    e.ax0 = x0;
+    e.ay0 = y0;
+    e.ax1 = x1;
+    e.ay1 = y1;
+    e.hasRim = rim != nullptr;
+    e.hasInside = inside != nullptr;
+    if (rim) e.paint = *rim;
+    if (inside) e.inside = *inside;
     c.extra = AddExtra(std::move(e));
     pending_.push_back(c);
 }
@@ -124,7 +129,10 @@ void Surface::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32
     c.kind = Command::Kind::Line;
     if (!Clip(c.x0, c.y0, c.x1, c.y1, width_, height_)) return;
     Extra e;
-    e.ax0 = x0, e.ay0 = y0, e.ax1 = x1, e.ay1 = y1;
+    e.ax0 = x0;
+    e.ay0 = y0;
+    e.ax1 = x1;
+    e.ay1 = y1;
     c.extra = AddExtra(std::move(e));
     pending_.push_back(c);
 }
