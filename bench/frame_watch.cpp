@@ -83,10 +83,10 @@ xcb_keysym_t KeySym(std::string_view name) {
 }
 
 // The expected frame: a file's bytes, or one colour given as #RRGGBB.
-std::vector<std::uint8_t> Expected(const char* spec, int w, int h) {
-    const std::string_view s = spec;
+std::vector<std::uint8_t> Expected(const char* want, int w, int h) {
+    const std::string_view s = want;
     if (s.size() == 7 && s[0] == '#') {
-        const unsigned long rgb = std::strtoul(spec + 1, nullptr, 16);
+        const unsigned long rgb = std::strtoul(want + 1, nullptr, 16);
         std::vector<std::uint8_t> frame(std::size_t(w) * h * 3);
         for (std::size_t i = 0; i < frame.size(); i += 3) {
             frame[i] = std::uint8_t(rgb >> 16);
@@ -95,7 +95,7 @@ std::vector<std::uint8_t> Expected(const char* spec, int w, int h) {
         }
         return frame;
     }
-    std::ifstream in(spec, std::ios::binary);
+    std::ifstream in(want, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 

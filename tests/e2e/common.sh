@@ -1,5 +1,7 @@
 # What the end-to-end scripts share: failure counting, cleaning up the server and the program, a
-# virtual X server, and comparing pictures. Sourced; expects $out, and sets $xvfb, $app, $failures.
+# virtual X server, starting and ending the program, and comparing pictures. Sourced; expects $out
+# (and $program, $exporter, $W, $H for the program and picture helpers), and sets $xvfb, $app,
+# $failures.
 failures=0
 xvfb= app=
 
@@ -43,4 +45,30 @@ await_picture() {
     done
     differing "$out/$name.png" "$want" "$out/$name-diff.png" >/dev/null
     return 1
+}
+
+# Starts the program with the given arguments and waits for its main window.
+start_program() {
+    "$program" "$@" >"$out/program.log" 2>&1 &
+    app=$!
+    timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' \
+        >/dev/null || { echo "FAIL: the main window did not appear ($*)" >&2; exit 1; }
+}
+
+# Esc ends the program at once with status 0; $* says which run it was.
+quit_with_escape() {
+    xdotool key Escape
+    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+    wait "$app"
+    local status=$?
+    app=
+    [[ $status == 0 ]] || fail "exit status $status after Esc${*:+ ($*)}"
+}
+
+# The exporter's picture of pattern $1 at size $2 (W x H when not given), made once.
+expected() {
+    local size=${2:-${W}x${H}}
+    [[ -f $out/expected-$1-$size.png ]] ||
+        "$exporter" --pattern "$1" --size "$size" --output "$out/expected-$1-$size.png" >/dev/null
+    echo "$out/expected-$1-$size.png"
 }

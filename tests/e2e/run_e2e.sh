@@ -31,20 +31,12 @@ start_xvfb -screen 0 "${W}x${H}x24"
 if [[ $ratio != 1 ]]; then export QT_SCALE_FACTOR=$ratio; fi
 
 # Started on the test card by name: a plain start shows a hint over it for a while (run_start.sh).
-"$program" --pattern karolux >"$out/program.log" 2>&1 &
-app=$!
-timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' >/dev/null ||
-    { echo "FAIL: the main window did not appear" >&2; exit 1; }
+start_program --pattern karolux
 
 # --- Helpers ---------------------------------------------------------------------------------
 shot() { import -window root "$out/$1.png"; }
 
 
-expected() {
-    [[ -f $out/expected-$1.png ]] ||
-        "$exporter" --pattern "$1" --size "${W}x${H}" --output "$out/expected-$1.png" >/dev/null
-    echo "$out/expected-$1.png"
-}
 
 # Waits up to 3 s for the screen to show pattern $1 exactly; the last screenshot is $2.png.
 expect_pattern() {

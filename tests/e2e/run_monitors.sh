@@ -35,12 +35,6 @@ grep -q '^Monitors: 2$' "$out/monitors.txt" ||
 
 # --- Helpers -----------------------------------------------------------------------------------
 
-expected() {
-    [[ -f $out/expected-$1-$2.png ]] ||
-        "$exporter" --pattern "$1" --size "$2" --output "$out/expected-$1-$2.png" >/dev/null
-    echo "$out/expected-$1-$2.png"
-}
-
 # The screenshot of one monitor's area: crop $1 (WxH+X+Y) of the root window, as $2.png.
 shot() {
     import -window root "$out/root-$2.png"
@@ -73,20 +67,7 @@ expect_window_at() {
 start() {
     xdotool mousemove "$1" "$2"
     shift 2
-    "$program" --pattern karolux "$@" >"$out/program.log" 2>&1 &
-    app=$!
-    timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' \
-        >/dev/null || { echo "FAIL: the main window did not appear" >&2; exit 1; }
-}
-
-# Esc ends the program at once with status 0.
-quit_with_escape() {
-    xdotool key Escape
-    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
-    wait "$app"
-    local status=$?
-    app=
-    [[ $status == 0 ]] || fail "exit status $status after Esc"
+    start_program --pattern karolux "$@"
 }
 
 LEFT=1024x768+0+0 RIGHT=800x600+1024+0

@@ -27,11 +27,6 @@ source "$here/common.sh"
 start_xvfb -noreset -screen 0 "${W}x${H}x24"
 
 shot() { import -window root "$out/$1.png"; }
-expected() {
-    [[ -f $out/expected-$1.png ]] ||
-        "$exporter" --pattern "$1" --size "${W}x${H}" --output "$out/expected-$1.png" >/dev/null
-    echo "$out/expected-$1.png"
-}
 expect_pattern() {
     await_picture "$(expected "$1")" "$2" shot "$2" ||
         fail "$2: the screen differs from pattern $1 in $n pixels"
@@ -41,20 +36,6 @@ differences() {
     compare "$out/$1.png" "$(expected "$2")" -compose src -highlight-color white \
         -lowlight-color black "$out/$1-diff.png" 2>/dev/null
     convert "$out/$1-diff.png" -trim -format '%wx%h%X%Y' info: 2>/dev/null
-}
-start() {
-    "$program" "$@" >"$out/program.log" 2>&1 &
-    app=$!
-    timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' \
-        >/dev/null || { echo "FAIL: the main window did not appear ($*)" >&2; exit 1; }
-}
-quit() {
-    xdotool key Escape
-    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
-    wait "$app"
-    local status=$?
-    app=
-    [[ $status == 0 ]] || fail "exit status $status after Esc ($*)"
 }
 
 # Polls for up to 3 s until screenshot $1 differs from pattern $2 in a box that `fits` (given
@@ -78,7 +59,7 @@ hint_box() { (($3 < 40 && $4 + $2 > H - 40 && $4 > H / 2 && $2 < 80)); }
 help_box() { (($3 < 40 && $4 < 40 && $2 > 100 && $3 + $1 < W)); }
 
 # --- A plain start: the hint ----------------------------------------------------------------
-start
+start_program
 await_box hint 107 hint_box || fail "no one-line hint in the bottom left corner at start ($box)"
 sleep 3
 expect_pattern 107 after-hint
@@ -95,7 +76,7 @@ for key in F1 question; do
     xdotool key x
     expect_pattern 107 "after-help-$key"
 done
-quit plain start
+quit_with_escape plain start
 
 # --- --pattern by id and by name, the toolkit's options beside it: no hint -------------------
 # The hint would stand for three seconds: the pattern whole within 1.5 s shows there was none.
@@ -103,7 +84,7 @@ for args in "--pattern 101" "-reverse --pattern=Gray-0-25 -platform xcb"; do
     read -ra words <<<"$args"
     want=101
     [[ $args == *Gray* ]] && want=111
-    start "${words[@]}"
+    start_program "${words[@]}"
     name=start-${want}
     ok=
     for _ in $(seq 15); do
@@ -112,13 +93,13 @@ for args in "--pattern 101" "-reverse --pattern=Gray-0-25 -platform xcb"; do
         sleep 0.1
     done
     [[ -n $ok ]] || fail "$args: the screen is not pattern $want within 1.5 s"
-    quit "$args"
+    quit_with_escape "$args"
 done
 
 # --- --monitor: one the server has, and one it has not ----------------------------------------
-start --monitor 1 --pattern grid
+start_program --monitor 1 --pattern grid
 expect_pattern 101 monitor-1
-quit --monitor 1
+quit_with_escape --monitor 1
 err=$("$program" --monitor 2 2>&1 >/dev/null)
 status=$?
 [[ $status == 2 ]] || fail "--monitor 2 of 1: status $status, not 2"
@@ -126,7 +107,7 @@ status=$?
     fail "--monitor 2 of 1: $err"
 
 # --- The slideshow: one step a second in menu order, until a key ------------------------------
-start --slideshow 1 --pattern vert
+start_program --slideshow 1 --pattern vert
 expect_pattern 118 slide-vert
 expect_pattern 120 slide-both
 xdotool key x
@@ -136,10 +117,10 @@ sleep 2.2
 shot slide-still
 [[ $(differing "$out/slide-still.png" "$out/slide-stopped.png") == 0 ]] ||
     fail "the slideshow went on after a key"
-quit slideshow
+quit_with_escape slideshow
 
 # --- A double click picks nothing; a single pick afterwards does --------------------------------
-start --pattern grid
+start_program --pattern grid
 expect_pattern 101 before-double-click
 # The second click lands where "Karolux" is in the menu the first one opens.
 xdotool mousemove 300 200 click --repeat 2 --delay 100 1
@@ -152,7 +133,7 @@ if kill -0 "$app" 2>/dev/null; then
     sleep 0.7
     xdotool click 1
     expect_pattern 107 after-single-pick
-    quit double click
+    quit_with_escape double click
 else
     fail "no menu was open after the double click: Escape ended the program"
     app=
