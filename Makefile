@@ -11,12 +11,15 @@ OUT ?= out/patterns
 # Debian/Ubuntu package names.
 BUILD_PACKAGES := build-essential cmake g++ pkg-config libpng-dev libfreetype-dev \
                   libfontconfig-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev \
-                  qt6-base-dev fonts-dejavu-core
-# The end-to-end tests run the program on a virtual X server and compare screenshots.
+                  qt6-base-dev fonts-dejavu-core libwayland-dev wayland-protocols \
+                  qt6-base-private-dev qt6-wayland-dev
+# The end-to-end tests run the program on a virtual X server and on a headless Wayland compositor
+# and compare screenshots.
 # The packaging test renders the manual pages and validates the AppStream metainfo; the exporter's
 # tests read its PNG files with Pillow too.
 TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool x11-apps imagemagick x11-xserver-utils \
-                 man-db groff-base appstream python3 python3-pil
+                 sway grim wtype jq qt6-wayland util-linux man-db groff-base appstream python3 \
+                 python3-pil
 # bench/startup.sh watches the screen and sends keys through XTest.
 STARTUP_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool imagemagick bc libxcb-xtest0-dev
 
@@ -92,7 +95,8 @@ if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>
   echo "Not a Debian or Ubuntu system: nothing is installed for you. Needed: a C++20 compiler"; \
   echo "(g++ 12 or newer), make, CMake 3.25 or newer, pkg-config, libpng, FreeType, fontconfig,"; \
   echo "GoogleTest with GoogleMock, Google Benchmark, Qt 6 Widgets (for the program itself), the"; \
-  echo "DejaVu fonts, and for the tests Xvfb, xdotool, xwd, ImageMagick, xrandr, man, groff,"; \
+  echo "DejaVu fonts, libwayland and wayland-protocols, and for the tests Xvfb, xdotool, xwd,"; \
+  echo "ImageMagick, xrandr, sway, grim, wtype, jq, Qt's Wayland plugin, man, groff,"; \
   echo "appstreamcli. On Debian: $(1)"; \
   exit 0; \
 fi; \

@@ -1,9 +1,9 @@
 # What the end-to-end scripts share: failure counting, cleaning up the server and the program, a
-# virtual X server, starting and ending the program, and comparing pictures. Sourced; expects $out
-# (and $program, $exporter, $W, $H for the program and picture helpers), and sets $xvfb, $app,
-# $failures.
+# virtual X server or a headless Wayland compositor, starting and ending the program, and comparing
+# pictures. Sourced; expects $out (and $program, $exporter, $W, $H for the program and picture
+# helpers), and sets $xvfb, $sway, $app, $failures; $helpers lists further processes to end.
 failures=0
-xvfb= app=
+xvfb= sway= app= helpers=
 
 fail() {
     echo "FAIL: $*" >&2
@@ -11,7 +11,9 @@ fail() {
 }
 cleanup() {
     [[ -n $app ]] && kill "$app" 2>/dev/null
+    for pid in $helpers; do kill "$pid" 2>/dev/null; done
     [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
+    [[ -n $sway ]] && kill "$sway" 2>/dev/null
     wait 2>/dev/null
 }
 trap cleanup EXIT
@@ -26,6 +28,35 @@ start_xvfb() {
     [[ -s $out/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=:$(tr -d '\n' <"$out/display")
     export XDG_RUNTIME_DIR=$out
+}
+
+# Starts sway headless with the config text $1 (one output, HEADLESS-1) and points the clients of
+# this script at it: WAYLAND_DISPLAY, SWAYSOCK, and an XDG_RUNTIME_DIR of their own. The compositor
+# refuses to run as root, so then it runs as nobody in a runtime folder that nobody owns.
+start_sway() {
+    local run=$out/sway-run as=()
+    rm -rf "$run" "$out/client-run"
+    mkdir -p "$run" "$out/client-run"
+    chmod 700 "$run" "$out/client-run"
+    if [[ $(id -u) == 0 ]]; then
+        chown 65534:65534 "$run"
+        as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    printf '%s\n' "$1" >"$run/sway.conf"
+    chmod 644 "$run/sway.conf"
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman XDG_RUNTIME_DIR=$run \
+        WAYLAND_DISPLAY= DISPLAY= "${as[@]}" sway -c "$run/sway.conf" >"$out/sway.log" 2>&1 &
+    sway=$!
+    for _ in $(seq 100); do
+        [[ -S $run/wayland-1 ]] && compgen -G "$run/sway-ipc.*" >/dev/null && break
+        sleep 0.05
+    done
+    [[ -S $run/wayland-1 ]] || { echo "FAIL: sway did not start: $(tail -3 "$out/sway.log")" >&2; exit 1; }
+    export WAYLAND_DISPLAY=$run/wayland-1 XDG_RUNTIME_DIR=$out/client-run
+    SWAYSOCK=$(compgen -G "$run/sway-ipc.*" | head -1)
+    export SWAYSOCK
+    unset DISPLAY
+    for _ in $(seq 100); do swaymsg -t get_outputs >/dev/null 2>&1 && break; sleep 0.05; done
 }
 
 # Pixels in which two images differ (ImageMagick writes the count to stderr).

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# The program end to end as a native client of a headless Wayland compositor (sway), screenshots
+# in the output's device pixels compared to the exporter's images at that size. One case a run:
+#
+#   scale1 scale2 scale1.5 scale1.25   a 1920x1080 output at that scale: every pattern in menu
+#                                      order exact, the overlay over it and gone, a right click
+#                                      ends the program with status 0
+#   monitors   two outputs: it opens on the focused one, Tab and the middle button move it, each
+#              output shows the pattern at its own size; Esc ends it with status 0
+#   live       the scale changes 1 -> 1.5 -> 2 and the mode 1920x1080 -> 1600x900 while it runs:
+#              exact after each
+#   input      the menu opens at the click and Esc closes it, F1 opens the About dialog, which
+#              takes the keyboard (Return closes it) and gives it back
+#
+#   run_wayland.sh PROGRAM EXPORTER VIRTUAL_POINTER CASE [OUTPUT_DIR]
+#
+# Screenshots, expected images and differences stay in OUTPUT_DIR. Needs sway, swaymsg, grim,
+# wtype, jq and ImageMagick; exits with 77 (a skip) when one is missing.
+set -uo pipefail
+for tool in sway swaymsg grim wtype jq compare convert; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
+done
+if [[ $(id -u) == 0 ]] && ! command -v setpriv >/dev/null; then
+    echo "SKIP: setpriv not found (sway does not run as root)"
+    exit 77
+fi
+
+program=$1 exporter=$2 pointer=$3 case=$4
+out=${5:-$(mktemp -d /tmp/karolux-wayland.XXXXXX)}
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+mkdir -p "$out"
+rm -f "$out"/*.png
+source "$here/common.sh"
+
+TITLE='Karolux for Windows 2.0'
+# Menu order, as Right steps through it from the test card.
+ORDER=(107 101 102 103 110 111 112 113 104 114 115 116 105 109 117 118 120 119)
+
+# --- Helpers -----------------------------------------------------------------------------------
+
+expected() {
+    [[ -f $out/expected-$1-$2.png ]] ||
+        "$exporter" --pattern "$1" --size "$2" --output "$out/expected-$1-$2.png" >/dev/null
+    echo "$out/expected-$1-$2.png"
+}
+
+# The screenshot of output $1 in its device pixels, as $2.png.
+shot() { grim -o "$1" "$out/$2.png"; }
+
+# Waits up to 3 s for output $2 of size $3 (WxH) to show pattern $1 exactly, as $4.png.
+expect_pattern() {
+    await_picture "$(expected "$1" "$3")" "$4" shot "$2" "$4" ||
+        fail "$4: $2 differs from pattern $1 at $3 in $n pixels"
+}
+
+# The output that the program's full-screen window is on, empty when none.
+window_output() {
+    swaymsg -t get_tree | jq -r --arg t "$TITLE" '.nodes[] | select(.type == "output")
+        | select([.. | objects | select(.name? == $t and .fullscreen_mode? == 1)] | length > 0)
+        | .name'
+}
+
+expect_window_on() {
+    local on=
+    for _ in $(seq 60); do
+        on=$(window_output)
+        [[ $on == "$1" ]] && return 0
+        sleep 0.05
+    done
+    fail "the window is full screen on '${on:-nothing}', not on $1"
+}
+
+key() { wtype -k "$1"; }
+
+# The pointer: commands to the virtual pointer client (move X Y W H, click BUTTON).
+start_pointer() {
+    mkfifo "$out/pointer"
+    "$pointer" <"$out/pointer" >"$out/pointer.log" 2>&1 &
+    helpers="$helpers $!"
+    exec 5>"$out/pointer"
+}
+point() { echo "$*" >&5; }
+
+start_program() {
+    QT_QPA_PLATFORM=wayland "$program" "$@" >"$out/program.log" 2>&1 &
+    app=$!
+    for _ in $(seq 200); do
+        [[ -n $(window_output) ]] && return 0
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "FAIL: the main window did not appear: $(tail -3 "$out/program.log")" >&2
+    exit 1
+}
+
+# Waits up to a second for the program to end after $1, with status 0.
+expect_exit() {
+    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+    if kill -0 "$app" 2>/dev/null; then
+        fail "the program still runs a second after $1"
+        return
+    fi
+    wait "$app"
+    local status=$?
+    app=
+    [[ $status == 0 ]] || fail "exit status $status after $1"
+}
+
+# The bounding box (W H X Y) of the pixels in which $1.png differs from $2, empty when none.
+difference_box() {
+    compare "$out/$1.png" "$2" -compose src -highlight-color white -lowlight-color black \
+        "$out/$1-box.png" 2>/dev/null
+    convert "$out/$1-box.png" -trim -format '%w %h %X %Y' info: 2>/dev/null | tr -d '+'
+}
+
+# --- The compositor, a keyboard and a pointer ---------------------------------------------------
+
+output_config=$'output HEADLESS-1 resolution 1920x1080 position 0 0\ndefault_border none'
+case $case in
+    scale*) output_config+=$'\noutput HEADLESS-1 scale '"${case#scale}" ;;
+esac
+start_sway "$output_config"
+# Keys reach the program only while a keyboard is in the seat: one that stays.
+wtype -s 3600000 &
+helpers="$helpers $!"
+start_pointer
+
+case $case in
+scale*)
+    scale=${case#scale}
+    start_program
+    for id in "${ORDER[@]}"; do
+        [[ $id == 107 ]] || key Right
+        expect_pattern "$id" HEADLESS-1 1920x1080 "scale$scale-$id"
+    done
+    # The overlay: over the pattern in the top left corner, then gone without a trace.
+    key i
+    sleep 0.3
+    shot HEADLESS-1 overlay
+    read -r bw bh bx by < <(difference_box overlay "$(expected 119 1920x1080)")
+    if [[ -z ${bw:-} ]]; then
+        fail "the overlay did not appear"
+    elif ((bx + bw > 960 || by + bh > 540)); then
+        fail "the overlay reaches beyond the top left quarter (${bw}x${bh}+$bx+$by)"
+    fi
+    sleep 3.2
+    expect_pattern 119 HEADLESS-1 1920x1080 after-overlay
+    point move 300 200 1920 1080
+    point click right
+    expect_exit "the right click"
+    ;;
+
+monitors)
+    # A second output to the right of the first, smaller, and the focus on it.
+    swaymsg create_output >/dev/null
+    swaymsg output HEADLESS-2 resolution 1280x720 position 1920 0 >/dev/null
+    swaymsg focus output HEADLESS-2 >/dev/null
+    start_program
+    expect_window_on HEADLESS-2
+    expect_pattern 107 HEADLESS-2 1280x720 second-start
+    key Tab
+    expect_window_on HEADLESS-1
+    expect_pattern 107 HEADLESS-1 1920x1080 first-after-tab
+    key Right
+    expect_pattern 101 HEADLESS-1 1920x1080 first-grid
+    point move 500 400 3200 1080
+    point click middle
+    expect_window_on HEADLESS-2
+    expect_pattern 101 HEADLESS-2 1280x720 second-after-middle-click
+    key Escape
+    expect_exit Esc
+    ;;
+
+live)
+    start_program
+    expect_pattern 107 HEADLESS-1 1920x1080 live-scale1
+    for scale in 1.5 2; do
+        swaymsg output HEADLESS-1 scale $scale >/dev/null
+        sleep 0.3
+        expect_pattern 107 HEADLESS-1 1920x1080 "live-scale$scale"
+    done
+    swaymsg output HEADLESS-1 scale 1 resolution 1600x900 >/dev/null
+    sleep 0.3
+    expect_pattern 107 HEADLESS-1 1600x900 live-1600x900
+    key Right
+    expect_pattern 101 HEADLESS-1 1600x900 live-1600x900-grid
+    key Escape
+    expect_exit Esc
+    ;;
+
+input)
+    start_program
+    expect_pattern 107 HEADLESS-1 1920x1080 input-start
+    # The menu's top left is 20 left of and 45 above the click.
+    point move 300 200 1920 1080
+    point click left
+    sleep 0.5
+    shot HEADLESS-1 menu
+    read -r bw bh bx by < <(difference_box menu "$(expected 107 1920x1080)")
+    if [[ -z ${bw:-} ]]; then
+        fail "no menu opened"
+    elif ((bx < 279 || bx > 281 || by < 154 || by > 156)); then
+        fail "the menu opened at ($bx, $by), not at (280, 155)"
+    fi
+    key Escape
+    sleep 2.2  # the pointer hides
+    expect_pattern 107 HEADLESS-1 1920x1080 menu-closed
+    # About takes the keyboard: Return closes it, and the next key is the main window's again.
+    key F1
+    sleep 0.5
+    shot HEADLESS-1 about
+    n=$(differing "$out/about.png" "$(expected 107 1920x1080)")
+    ((n > 1000)) || fail "the About dialog did not appear ($n pixels changed)"
+    key Return
+    expect_pattern 107 HEADLESS-1 1920x1080 about-closed
+    key Right
+    expect_pattern 101 HEADLESS-1 1920x1080 after-about
+    key Escape
+    expect_exit Esc
+    ;;
+
+*)
+    echo "unknown case $case" >&2
+    exit 2
+    ;;
+esac
+
+echo "wayland $case: $failures failure(s); screenshots in $out"
+((failures == 0))
