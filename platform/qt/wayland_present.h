@@ -1,0 +1,55 @@
+// Pixels 1:1 on a Wayland compositor at any output scale. The toolkit knows only whole scales:
+// at 150 % it draws twice the logical size and the compositor shrinks it. Instead a subsurface of
+// our own covers the window: its buffer has the output's size in device pixels and a viewport
+// shows it at the window's logical size, which the compositor maps back onto exactly those device
+// pixels. Its input region is empty, so the pointer still reaches the window beneath.
+//
+// Also what the compositor says of each output: the current mode in device pixels, which the
+// toolkit does not pass on.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QPainter;
+class QScreen;
+class QWidget;
+
+namespace platform::qt {
+
+class WaylandPresenter {
+  public:
+    // Null unless the program runs as a Wayland client and this build has the presenter.
+    static std::unique_ptr<WaylandPresenter> Create();
+    ~WaylandPresenter();
+    WaylandPresenter(const WaylandPresenter&) = delete;
+    WaylandPresenter& operator=(const WaylandPresenter&) = delete;
+
+    // The compositor offers what 1:1 needs (subsurfaces, viewports, shared memory).
+    bool CanPresent() const;
+    // The current mode of the screen's output in device pixels (turned as the output is), once
+    // the compositor has told it.
+    std::optional<QSize> DeviceSize(const QScreen& screen);
+    // Reads what the compositor has said since: mode and scale changes.
+    void Update();
+
+    // Shows `frame` (device pixels) over the whole of `widget`, a shown top-level window, with
+    // what `paintOver` draws over it in the widget's logical coordinates; false when it cannot be
+    // shown that way (the toolkit's drawing is then all there is).
+    bool Present(QWidget& widget, const QImage& frame,
+                 const std::function<void(QPainter&)>& paintOver = {});
+    // Removes the picture from over `widget`, as when it goes.
+    void Withdraw(const QWidget& widget);
+
+    struct Impl;
+
+  private:
+    explicit WaylandPresenter(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::qt
