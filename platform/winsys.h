@@ -292,6 +292,9 @@ struct MONITORINFO {
     std::string name;          // as the system names it ("HDMI-1")
     double pixelRatio = 1.0;   // device pixels per logical pixel
     double refreshRate = 0.0;  // Hz
+    // The picture reaches these device pixels one to one; false where the system is known to
+    // resample it (a compositor that scales what it cannot show otherwise).
+    bool exact = true;
 };
 
 // The monitors in the system's order; empty without a display.

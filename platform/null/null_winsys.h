@@ -82,6 +82,7 @@ struct Monitor {
     std::int16_t width = 800, height = 600;
     double pixelRatio = 1.0;
     double refreshRate = 60.0;
+    bool exact = true;
 };
 // The monitors, the first of them primary, and the first the desktop; none: there is no display,
 // and no window can be made. A new session has one monitor of 800 x 600. Full-screen windows move

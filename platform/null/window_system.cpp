@@ -467,6 +467,7 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
     info->name = m.name;
     info->pixelRatio = m.pixelRatio;
     info->refreshRate = m.refreshRate;
+    info->exact = m.exact;
     return TRUE;
 }
 

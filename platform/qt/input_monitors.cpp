@@ -154,8 +154,10 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
         RECT{at.x, at.y, std::int16_t(at.x + size.width()), std::int16_t(at.y + size.height())};
     info->primary = screen == QGuiApplication::primaryScreen();
     info->name = screen->name().toStdString();
-    info->pixelRatio = screen->devicePixelRatio();
+    info->pixelRatio = qt::DeviceRatio(*screen);
     info->refreshRate = screen->refreshRate();
+    const qt::Session* s = qt::CurrentSession();
+    info->exact = !s || screen != s->monitor || qt::PictureFidelity(*s).exact;
     return TRUE;
 }
 
@@ -189,6 +191,13 @@ namespace qt {
 
 void PaintOverlay(QWidget& widget, const std::string& text, OverlayCorner corner) {
     QPainter painter(&widget);
+    PaintOverlay(painter, text, corner);
+}
+
+void PaintOverlay(QPainter& painter, const std::string& text, OverlayCorner corner) {
+    // In logical pixels, as the painter draws.
+    const QPaintDevice& device = *painter.device();
+    const int deviceHeight = qRound(device.height() / device.devicePixelRatioF());
     QFont font = painter.font();
     font.setPointSizeF(std::max(font.pointSizeF(), 10.0));
     painter.setFont(font);
@@ -217,7 +226,7 @@ void PaintOverlay(QWidget& widget, const std::string& text, OverlayCorner corner
     const QSize boxSize(width + 2 * kPadding, height + 2 * kPadding);
     const int top = corner == OverlayCorner::TopLeft
                         ? kMargin
-                        : std::max(0, widget.height() - kMargin - boxSize.height());
+                        : std::max(0, deviceHeight - kMargin - boxSize.height());
     const QRect box(QPoint(kMargin, top), boxSize);
     painter.setPen(QColor(255, 255, 255));
     painter.setBrush(QColor(0, 0, 0, 200));

@@ -21,10 +21,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "viewporter-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 #endif
 
 namespace platform::qt {
@@ -81,7 +84,7 @@ struct Output {
     std::uint32_t global = 0;
     OutputProxy proxy;
     std::string name;
-    QPoint at;  // compositor space
+    QPoint at;   // compositor space
     QSize mode;  // device pixels, as the output is turned
     std::int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
     QSize pendingMode;
@@ -113,8 +116,8 @@ void OutputName(void* data, wl_output*, const char* name) {
     static_cast<Output*>(data)->name = name ? name : "";
 }
 void OutputDescription(void*, wl_output*, const char*) {}
-constexpr wl_output_listener kOutputListener{OutputGeometry, OutputMode,       OutputDone,
-                                             OutputScale,    OutputName,       OutputDescription};
+constexpr wl_output_listener kOutputListener{OutputGeometry, OutputMode, OutputDone,
+                                             OutputScale,    OutputName, OutputDescription};
 
 // [SECTION] Buffers ------------------------------------------------------------------------------
 
@@ -209,8 +212,8 @@ struct WaylandPresenter::Impl {
         }
     }
 
-    static void Global(void* data, wl_registry* registry, std::uint32_t name,
-                       const char* interface, std::uint32_t version) {
+    static void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                       std::uint32_t version) {
         auto& impl = *static_cast<Impl*>(data);
         auto bind = [&](const wl_interface& i, std::uint32_t most) {
             return wl_registry_bind(registry, name, &i, std::min(version, most));
@@ -328,8 +331,49 @@ std::optional<QSize> WaylandPresenter::DeviceSize(const QScreen& screen) {
     return std::nullopt;
 }
 
-void WaylandPresenter::Update() {
-    wl_display_roundtrip_queue(impl_->display, impl_->queue);
+void WaylandPresenter::Update(bool wait) {
+    if (wait)
+        wl_display_roundtrip_queue(impl_->display, impl_->queue);
+    else
+        wl_display_dispatch_queue_pending(impl_->display, impl_->queue);
+}
+
+namespace {
+void ScaleGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                   std::int32_t, const char*, const char*, std::int32_t) {}
+void ScaleMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void ScaleDone(void*, wl_output*) {}
+void ScaleScale(void* data, wl_output*, std::int32_t scale) {
+    int& largest = *static_cast<int*>(data);
+    largest = std::max(largest, int(scale));
+}
+constexpr wl_output_listener kScaleListener{ScaleGeometry, ScaleMode,  ScaleDone,
+                                            ScaleScale,    OutputName, OutputDescription};
+void ScaleGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                 std::uint32_t version) {
+    if (std::strcmp(interface, wl_output_interface.name) != 0) return;
+    auto* output = static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface,
+                                                            std::min<std::uint32_t>(version, 2)));
+    wl_output_add_listener(output, &kScaleListener, data);
+}
+void ScaleGlobalRemove(void*, wl_registry*, std::uint32_t) {}
+constexpr wl_registry_listener kScaleRegistry{ScaleGlobal, ScaleGlobalRemove};
+}  // namespace
+
+int WaylandPresenter::OutputScaleOfDesktop() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return 0;
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return 0;
+    int largest = 0;
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &kScaleRegistry, &largest);
+    wl_display_roundtrip(display);
+    wl_display_roundtrip(display);
+    // The outputs go with the connection.
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return largest;
 }
 
 bool WaylandPresenter::Present(QWidget& widget, const QImage& frame,
@@ -338,9 +382,10 @@ bool WaylandPresenter::Present(QWidget& widget, const QImage& frame,
     if (!CanPresent() || frame.isNull() || !widget.isVisible()) return false;
     QWindow* window = widget.windowHandle();
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    auto* parent = window && native
-                       ? static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window))
-                       : nullptr;
+    auto* parent =
+        window && native
+            ? static_cast<wl_surface*>(native->nativeResourceForWindow("surface", window))
+            : nullptr;
     if (!parent) return false;
     wl_display_dispatch_queue_pending(impl.display, impl.queue);
 
@@ -392,6 +437,24 @@ void WaylandPresenter::Withdraw(const QWidget& widget) {
     wl_display_flush(impl_->display);
 }
 
+bool WaylandPresenter::FullScreenOn(QWidget& widget, const QScreen* screen) {
+    QWindow* window = widget.windowHandle();
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (!window || !native) return false;
+    auto* toplevel =
+        static_cast<xdg_toplevel*>(native->nativeResourceForWindow("xdg_toplevel", window));
+    wl_output* output = nullptr;
+    if (screen) {
+        output = static_cast<wl_output*>(
+            native->nativeResourceForScreen("output", const_cast<QScreen*>(screen)));
+        if (!output) return false;
+    }
+    if (!toplevel) return false;
+    xdg_toplevel_set_fullscreen(toplevel, output);
+    wl_display_flush(impl_->display);
+    return true;
+}
+
 #else  // without the Wayland client library: never a presenter
 
 struct WaylandPresenter::Impl {};
@@ -406,11 +469,17 @@ bool WaylandPresenter::CanPresent() const {
 std::optional<QSize> WaylandPresenter::DeviceSize(const QScreen&) {
     return std::nullopt;
 }
-void WaylandPresenter::Update() {}
+void WaylandPresenter::Update(bool) {}
+int WaylandPresenter::OutputScaleOfDesktop() {
+    return 0;
+}
 bool WaylandPresenter::Present(QWidget&, const QImage&, const std::function<void(QPainter&)>&) {
     return false;
 }
 void WaylandPresenter::Withdraw(const QWidget&) {}
+bool WaylandPresenter::FullScreenOn(QWidget&, const QScreen*) {
+    return false;
+}
 
 #endif
 

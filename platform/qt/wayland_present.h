@@ -34,8 +34,13 @@ class WaylandPresenter {
     // The current mode of the screen's output in device pixels (turned as the output is), once
     // the compositor has told it.
     std::optional<QSize> DeviceSize(const QScreen& screen);
-    // Reads what the compositor has said since: mode and scale changes.
-    void Update();
+    // Takes in what the compositor has said since (mode and scale changes); with `wait`, first
+    // waits for it to answer everything asked so far.
+    void Update(bool wait);
+
+    // The largest scale of the outputs of the Wayland display that the environment names, 0 when
+    // there is none: for an X client, whether the compositor under it scales what it shows.
+    static int OutputScaleOfDesktop();
 
     // Shows `frame` (device pixels) over the whole of `widget`, a shown top-level window, with
     // what `paintOver` draws over it in the widget's logical coordinates; false when it cannot be
@@ -44,6 +49,11 @@ class WaylandPresenter {
                  const std::function<void(QPainter&)>& paintOver = {});
     // Removes the picture from over `widget`, as when it goes.
     void Withdraw(const QWidget& widget);
+
+    // Asks the compositor to make the top-level `widget` full screen on `screen`'s output, or
+    // with null on the output the compositor chooses (where it puts new windows); false when
+    // that cannot be asked.
+    bool FullScreenOn(QWidget& widget, const QScreen* screen);
 
     struct Impl;
 

@@ -94,6 +94,8 @@ class DisplayProbe {
 // At a fractional pixel ratio the logical size is rounded, so on X a lone monitor's comes from
 // the server itself.
 QSize DeviceScreenSize(QScreen& screen) {
+    // A Wayland compositor's own word: the toolkit knows only whole ratios.
+    if (const auto device = CompositorDeviceSize(screen)) return *device;
     const double ratio = screen.devicePixelRatio();
     const QSize logical = screen.geometry().size();
 #if defined(KAROLUX_HAVE_XCB) && QT_CONFIG(xcb)
@@ -162,20 +164,25 @@ struct WindowSystem::Impl {
 
 WindowSystem::WindowSystem(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
     qt::Session& s = impl_->session;
+    qt::SessionSlot() = &s;
     if (const qt::DisplayProbe probe(argc, argv); probe.Reachable()) {
         s.app = std::make_unique<QApplication>(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
-        // The program opens on the monitor under the pointer.
-        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        s.wayland = qt::WaylandPresenter::Create();
+        if (!s.wayland && QGuiApplication::platformName() == QLatin1String("xcb"))
+            s.xwaylandScale = qt::WaylandPresenter::OutputScaleOfDesktop();
+        // The program opens on the monitor under the pointer. A Wayland client learns no pointer
+        // position: there the compositor places the window, and the desktop follows.
+        QScreen* screen = s.wayland ? nullptr : QGuiApplication::screenAt(QCursor::pos());
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (screen) qt::UseMonitor(s, *screen);
+        qt::WatchMonitors(s);
     }
     for (int i = 1; i < argc; ++i) {
         if (i > 1) s.commandLine += ' ';
         s.commandLine += argv[i];
     }
     SetWindowHooks(&impl_->hooks);
-    qt::SessionSlot() = &s;
 }
 
 WindowSystem::~WindowSystem() {
@@ -250,7 +257,7 @@ void UseMonitor(Session& s, QScreen& monitor) {
     const QSize size = DeviceScreenSize(monitor);
     const int w = std::clamp(size.width(), 1, 32767), h = std::clamp(size.height(), 1, 32767);
     s.monitor = &monitor;
-    s.ratio = monitor.devicePixelRatio();
+    s.ratio = DeviceRatio(monitor);
     s.monitorOrigin = DeviceOrigin(monitor);
     // The old surface goes only after every window has left it.
     std::unique_ptr<Surface> old = std::move(s.screen);
@@ -265,7 +272,9 @@ void UseMonitor(Session& s, QScreen& monitor) {
         if (QWidget* widget = rec.widget) {
             widget->setScreen(&monitor);
             widget->setGeometry(monitor.geometry());
-            if (widget->isVisible()) widget->showFullScreen();
+            // On Wayland only the compositor moves a window to another output.
+            if (widget->isVisible() && !MoveFullScreen(s, *widget, monitor))
+                widget->showFullScreen();
             widget->update();
         }
         // The new surface holds nothing yet: erased and painted whole, as after a change of size.
@@ -284,12 +293,28 @@ WindowWidget::WindowWidget(HWND hwnd, Qt::WindowFlags flags, QWidget* parent)
 }
 
 void WindowWidget::paintEvent(QPaintEvent*) {
-    Deliver(hwnd_, WM_PAINT, 0, 0);
+    Session* s = CurrentSession();
     WindowRec* rec = FindWindow(hwnd_);
-    if (!rec || !rec->surface) return;
+    // A monitor that changed under the screen surface: laid out afresh at the next paint.
+    if (s && rec && rec->surface == s->screen.get() && MonitorStale(*s)) QueueMonitorCheck();
+    Deliver(hwnd_, WM_PAINT, 0, 0);
+    rec = FindWindow(hwnd_);
+    if (!s || !rec || !rec->surface) return;
+    if (PresentFullScreen(*s, *this, *rec)) return;
     PaintSurface(*this, *rec->surface);
     // Over the surface on the widget only: the window's pixels stay the pattern's.
-    if (!rec->overlay.empty()) PaintOverlay(*this, rec->overlay, rec->overlayCorner);
+    if (!rec->overlay.empty())
+        PaintOverlay(*this, rec->overlay, rec->overlayCorner);
+    else if (!rec->dlgProc && !s->notice.empty())
+        PaintOverlay(*this, s->notice, OverlayCorner::TopLeft);
+}
+
+double WindowWidget::Ratio() {
+    // A full-screen window's client area has the monitor's device pixels, whatever ratio the
+    // toolkit rounded it to.
+    const Session* s = CurrentSession();
+    const WindowRec* rec = s ? FindWindow(hwnd_) : nullptr;
+    return rec && rec->surface == s->screen.get() ? s->ratio : devicePixelRatioF();
 }
 
 void WindowWidget::mousePressEvent(QMouseEvent* e) {
@@ -306,11 +331,11 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* e) {
     if (e->buttons() & Qt::RightButton) keys |= MK_RBUTTON;
     if (e->buttons() & Qt::MiddleButton) keys |= MK_MBUTTON;
     SendMessage(hwnd_, WM_MOUSEMOVE, keys,
-                MouseLParam(e->position().x(), e->position().y(), devicePixelRatioF()));
+                MouseLParam(e->position().x(), e->position().y(), Ratio()));
 }
 
 void WindowWidget::Mouse(QMouseEvent* e, UINT left, UINT right, UINT middle) {
-    const LPARAM lp = MouseLParam(e->position().x(), e->position().y(), devicePixelRatioF());
+    const LPARAM lp = MouseLParam(e->position().x(), e->position().y(), Ratio());
     if (e->button() == Qt::LeftButton) {
         // A menu that this press opens knows when the click was (menus.cpp).
         Session* s = CurrentSession();
@@ -358,11 +383,15 @@ QImage::Format ImageFormat(PixelLayout layout) {
     return QImage::Format_Invalid;
 }
 
+// Over the surface's own pixels, in the backing store's format: drawn with one copy.
+QImage SurfaceImage(Surface& surface) {
+    return QImage(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
+                  qsizetype(surface.Width()) * 4, ImageFormat(kPixelLayout));
+}
+
 void PaintSurface(QWidget& widget, Surface& surface) {
     surface.Flush();
-    // Over the surface's own pixels, in the backing store's format: drawn with one copy.
-    QImage image(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
-                 qsizetype(surface.Width()) * 4, ImageFormat(kPixelLayout));
+    QImage image = SurfaceImage(surface);
     // With the widget's ratio the image maps 1:1 onto device pixels; no smoothing is asked for,
     // so rounding in the mapping cannot blend neighbours.
     image.setDevicePixelRatio(widget.devicePixelRatioF());
@@ -520,6 +549,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (!rec) return TRUE;
     if (QWidget* widget = rec->widget) {
         if (auto* own = dynamic_cast<qt::WindowWidget*>(widget)) own->destroying = true;
+        qt::WithdrawFullScreen(*s, *widget);
         widget->hide();
         // The widget may be inside its own event handler: it goes when that has returned.
         widget->deleteLater();
@@ -550,13 +580,17 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
         // Without a window manager full screen alone may keep the old size: the geometry is
         // the monitor's as well.
         qt::Session* s = CurrentSession();
-        if (QScreen* screen = s->monitor ? s->monitor.data() : QGuiApplication::primaryScreen()) {
-            widget.setScreen(screen);
-            widget.setGeometry(screen->geometry());
+        if (!qt::ShowFullScreenByCompositor(*s, widget)) {
+            if (QScreen* screen =
+                    s->monitor ? s->monitor.data() : QGuiApplication::primaryScreen()) {
+                widget.setScreen(screen);
+                widget.setGeometry(screen->geometry());
+            }
+            widget.showFullScreen();
         }
-        widget.showFullScreen();
         widget.raise();
         widget.activateWindow();
+        qt::ShowStartNotice(*s, widget);
     } else {
         widget.show();
         widget.raise();

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/qt/wayland_present.h"
 #include "platform/surface.h"
 #include "platform/winsys.h"
 #include "platform/winsys_impl.h"
 
 class QApplication;
+class QPainter;
 class QEventLoop;
 
 namespace platform::qt {
@@ -93,6 +95,13 @@ struct Session {
     // While a left button press is delivered: its time stamp, for the menu it may open.
     std::optional<std::uint64_t> leftPressTime;
     std::optional<int> quit;  // the quit message's code, once posted
+    // On a Wayland compositor: our own frames over the full-screen window, and what the
+    // compositor says of its outputs. Goes before the application.
+    std::unique_ptr<WaylandPresenter> wayland;
+    int xwaylandScale = 0;  // as an X client, the Wayland desktop's largest output scale
+    bool monitorCheckQueued = false;
+    std::string notice;  // why the picture is not 1:1, shown at start
+    bool noticeShown = false;
 };
 // The session of this process, or null before it and after it.
 Session* CurrentSession();
@@ -109,11 +118,40 @@ void UseMonitor(Session& s, QScreen& monitor);
 // The cursor every window of ours shows now.
 Qt::CursorShape CurrentCursorShape();
 
+// What the toolkit does not tell: the output's size in device pixels as the compositor has it,
+// and the ratio of that size to the logical one.
+std::optional<QSize> CompositorDeviceSize(const QScreen& screen);
+double DeviceRatio(QScreen& screen);
+// Follows changes of the monitors' modes, scales and arrangement: the pattern is laid out afresh
+// for the desktop's monitor when its size in device pixels changes.
+void WatchMonitors(Session& s);
+void QueueMonitorCheck();
+// The screen surface no longer has the size of its monitor.
+bool MonitorStale(const Session& s);
+// On Wayland: full screen where the compositor puts new windows, following the output it is
+// on; full screen on another output; the frame shown 1:1 over the window (false where it
+// cannot be, and the toolkit's drawing is all there is).
+bool ShowFullScreenByCompositor(Session& s, QWidget& widget);
+bool MoveFullScreen(Session& s, QWidget& widget, QScreen& monitor);
+bool PresentFullScreen(Session& s, QWidget& widget, WindowRec& rec);
+void WithdrawFullScreen(Session& s, const QWidget& widget);
+// Whether the picture reaches the monitor 1:1, and if not why, in one line for the user.
+struct Fidelity {
+    bool exact = true;
+    std::string why;
+};
+Fidelity PictureFidelity(const Session& s);
+// Shows why the picture is not 1:1, if it is not, over `widget` for a few seconds.
+constexpr int kNoticeMs = 6000;
+void ShowStartNotice(Session& s, QWidget& widget);
+
 // The record of a live window, or null (counted as misuse unless the handle is 0).
 WindowRec* FindWindow(HWND hwnd);
 HWND AddWindow(WindowRec rec);
 // The toolkit's widget of a window, or null.
 QWidget* WidgetOf(HWND hwnd);
+// The surface's pixels as an image, without a copy.
+QImage SurfaceImage(Surface& surface);
 // Shows a surface on a widget, 1:1 in device pixels.
 void PaintSurface(QWidget& widget, Surface& surface);
 // Delivers a message to the window's own procedure (window or dialog).
@@ -137,6 +175,8 @@ class WindowWidget final : public QWidget {
 
   private:
     void Mouse(QMouseEvent* e, UINT left, UINT right, UINT middle);
+    // Device pixels per logical pixel of the client area.
+    double Ratio();
     HWND hwnd_;
 };
 
@@ -148,7 +188,8 @@ QImage ToImage(const Picture& picture);
 
 // The virtual-key code of a toolkit key, or 0 for a key that has none here.
 WORD VirtualKey(int qtKey);
-// Draws the overlay box with `text` in the widget's corner.
+// Draws the overlay box with `text` in the corner of the widget, or of what `painter` paints on.
 void PaintOverlay(QWidget& widget, const std::string& text, OverlayCorner corner);
+void PaintOverlay(QPainter& painter, const std::string& text, OverlayCorner corner);
 
 }  // namespace platform::qt

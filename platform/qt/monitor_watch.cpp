@@ -1,0 +1,187 @@
+// What the full-screen window's monitor is now, and how truly it reaches it: the compositor's
+// choice of output on Wayland, changes of mode, scale and arrangement while the program runs (on
+// X and on Wayland), the frame shown 1:1 over the window on Wayland, and the notice at start where
+// the picture cannot be 1:1.
+//
+// [SECTION] Device sizes
+// [SECTION] Live changes
+// [SECTION] Full screen on Wayland
+// [SECTION] Honesty
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/qt/window_system_internal.h"
+
+namespace platform::qt {
+
+// [SECTION] Device sizes -------------------------------------------------------------------------
+
+std::optional<QSize> CompositorDeviceSize(const QScreen& screen) {
+    const Session* s = CurrentSession();
+    if (!s || !s->wayland) return std::nullopt;
+    return s->wayland->DeviceSize(screen);
+}
+
+double DeviceRatio(QScreen& screen) {
+    const QSize logical = screen.geometry().size();
+    // The compositor's own ratio, which the toolkit rounds up to a whole one.
+    if (const auto device = CompositorDeviceSize(screen); device && logical.width() > 0)
+        return double(device->width()) / logical.width();
+    return screen.devicePixelRatio();
+}
+
+// [SECTION] Live changes -------------------------------------------------------------------------
+
+namespace {
+
+// Lays the pattern out afresh when the desktop's monitor is no longer what the screen surface was
+// made for: another size in device pixels, another ratio or place, or gone.
+void CheckMonitor() {
+    Session* s = CurrentSession();
+    if (!s || !s->app) return;
+    s->monitorCheckQueued = false;
+    if (s->wayland) s->wayland->Update(true);
+    QScreen* monitor = s->monitor ? s->monitor.data() : QGuiApplication::primaryScreen();
+    if (!monitor) return;
+    const QSize size = DeviceScreenSize(*monitor);
+    const POINT at = DeviceOrigin(*monitor);
+    const bool same = s->screen && monitor == s->monitor && size.width() == s->screen->Width() &&
+                      size.height() == s->screen->Height() && DeviceRatio(*monitor) == s->ratio &&
+                      at.x == s->monitorOrigin.x && at.y == s->monitorOrigin.y;
+    if (!same) UseMonitor(*s, *monitor);
+}
+
+void Watch(Session& s, QScreen* screen) {
+    for (auto signal : {&QScreen::geometryChanged, &QScreen::availableGeometryChanged})
+        QObject::connect(screen, signal, s.app.get(), [] { QueueMonitorCheck(); });
+    QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, s.app.get(),
+                     [] { QueueMonitorCheck(); });
+    QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, s.app.get(),
+                     [] { QueueMonitorCheck(); });
+    QObject::connect(screen, &QScreen::orientationChanged, s.app.get(),
+                     [] { QueueMonitorCheck(); });
+}
+
+}  // namespace
+
+void QueueMonitorCheck() {
+    Session* s = CurrentSession();
+    if (!s || !s->app || s->monitorCheckQueued) return;
+    s->monitorCheckQueued = true;
+    QTimer::singleShot(0, s->app.get(), &CheckMonitor);
+}
+
+void WatchMonitors(Session& s) {
+    if (!s.app) return;
+    for (QScreen* screen : QGuiApplication::screens()) Watch(s, screen);
+    QObject::connect(qGuiApp, &QGuiApplication::screenAdded, s.app.get(), [](QScreen* screen) {
+        if (Session* now = CurrentSession()) Watch(*now, screen);
+        QueueMonitorCheck();
+    });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, s.app.get(),
+                     [] { QueueMonitorCheck(); });
+}
+
+bool MonitorStale(const Session& s) {
+    if (!s.monitor || !s.screen) return true;
+    const QSize size = DeviceScreenSize(*s.monitor);
+    return size.width() != s.screen->Width() || size.height() != s.screen->Height();
+}
+
+// [SECTION] Full screen on Wayland -------------------------------------------------------------
+
+bool ShowFullScreenByCompositor(Session& s, QWidget& widget) {
+    if (!s.wayland) return false;
+    widget.showFullScreen();
+    // The toolkit names an output of its own choosing; the compositor is asked to choose instead,
+    // and the window's screen follows the output that it enters.
+    s.wayland->FullScreenOn(widget, nullptr);
+    if (QWindow* window = widget.windowHandle()) {
+        QObject::connect(window, &QWindow::screenChanged, s.app.get(), [](QScreen* screen) {
+            Session* now = CurrentSession();
+            if (now && screen && screen != now->monitor) UseMonitor(*now, *screen);
+        });
+    }
+    return true;
+}
+
+bool MoveFullScreen(Session& s, QWidget& widget, QScreen& monitor) {
+    return s.wayland && widget.isVisible() && s.wayland->FullScreenOn(widget, &monitor);
+}
+
+bool PresentFullScreen(Session& s, QWidget& widget, WindowRec& rec) {
+    if (!s.wayland || !s.wayland->CanPresent() || rec.surface != s.screen.get() || !rec.surface)
+        return false;
+    rec.surface->Flush();
+    const bool own = !rec.overlay.empty();
+    const std::string& overlay = own ? rec.overlay : s.notice;
+    const OverlayCorner corner = own ? rec.overlayCorner : OverlayCorner::TopLeft;
+    const bool shown = s.wayland->Present(widget, SurfaceImage(*rec.surface), [&](QPainter& p) {
+        if (!overlay.empty()) PaintOverlay(p, overlay, corner);
+    });
+    if (!shown) return false;
+    // Beneath the picture, where no one sees it.
+    QPainter painter(&widget);
+    painter.fillRect(widget.rect(), Qt::black);
+    return true;
+}
+
+void WithdrawFullScreen(Session& s, const QWidget& widget) {
+    if (s.wayland) s.wayland->Withdraw(widget);
+}
+
+// [SECTION] Honesty ------------------------------------------------------------------------------
+
+Fidelity PictureFidelity(const Session& s) {
+    Fidelity f;
+    if (!s.monitor || !s.screen) return f;
+    QScreen& monitor = *s.monitor;
+    const double toolkit = monitor.devicePixelRatio();
+    const double device = DeviceRatio(monitor);
+    const bool whole = std::abs(device - std::round(device)) < 1e-6;
+    if (s.wayland) {
+        // Our own frame at the output's size, or the toolkit's at a whole ratio.
+        f.exact = s.wayland->CanPresent() || (whole && device == toolkit);
+        if (!f.exact)
+            f.why = "The compositor scales this window by " +
+                    std::to_string(int(std::lround(device * 100))) +
+                    " %, so patterns are not 1:1: set the display scale to 100 % or 200 %.";
+        return f;
+    }
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Through a Wayland compositor's X server the compositor scales what it shows when its
+        // output is scaled, and says so only to Wayland clients.
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (wayland && *wayland && s.xwaylandScale > 1) {
+            f.exact = false;
+            f.why =
+                "Scaled by the Wayland desktop, patterns are not 1:1: run natively "
+                "(QT_QPA_PLATFORM=wayland) or set the display scale to 100 %.";
+        }
+    }
+    return f;
+}
+
+void ShowStartNotice(Session& s, QWidget& widget) {
+    const Fidelity f = PictureFidelity(s);
+    if (f.exact || f.why.empty() || s.noticeShown) return;
+    s.noticeShown = true;
+    s.notice = f.why;
+    std::fprintf(stderr, "Karolux: %s\n", f.why.c_str());
+    widget.update();
+    QPointer<QWidget> target(&widget);
+    QTimer::singleShot(kNoticeMs, s.app.get(), [target] {
+        if (Session* now = CurrentSession()) now->notice.clear();
+        if (target) target->update();
+    });
+}
+
+}  // namespace platform::qt
