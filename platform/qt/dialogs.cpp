@@ -1,6 +1,7 @@
 // Modal dialogs made from templates: the frame and its client area are ours (painted through the
 // dialog's procedure like any window), the buttons and icons are Qt's widgets.
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -95,7 +96,9 @@ int DialogBox(HINSTANCE instance, WORD templateId, HWND owner, DLGPROC proc) {
     auto* widget = new qt::WindowWidget(hwnd, flags, qt::WidgetOf(owner));
     qt::FindWindow(hwnd)->widget = widget;
     widget->setWindowTitle(QString::fromLatin1(t.caption.c_str()));
-    widget->setWindowModality(Qt::ApplicationModal);
+    // Where the compositor leaves the keyboard with the owner, the toolkit's modality would only
+    // drop the keys: the owner passes them on instead (KeysTakenBy).
+    widget->setWindowModality(qt::KeyboardStaysWithOwner() ? Qt::NonModal : Qt::ApplicationModal);
     const QRect place = Logical({at.x, at.y, frame.w, frame.h}, ratio);
     widget->setFixedSize(place.size());
     widget->move(qt::LogicalFromDevice(*s, at.x, at.y));
@@ -116,9 +119,31 @@ int DialogBox(HINSTANCE instance, WORD templateId, HWND owner, DLGPROC proc) {
         made->loop = nullptr;
         result = made->result;
         DestroyWindow(hwnd);
+        // On Wayland the dialog's arrow stays the seat's pointer over the window beneath.
+        qt::RestoreCursors();
     }
     return result;
 }
+
+namespace qt {
+
+bool KeyboardStaysWithOwner() {
+    // A Wayland compositor gives a new window the keyboard only by its own rules (sway: not while
+    // another is full screen), and a client cannot take it.
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
+QWidget* ModalDialogOver(HWND hwnd) {
+    const Session* s = CurrentSession();
+    if (!s) return nullptr;
+    // The dialog that runs now is the one whose loop was entered last: the highest handle.
+    QWidget* running = nullptr;
+    for (const auto& [h, rec] : s->windows)
+        if (rec.loop && rec.dlgProc && h != hwnd && rec.widget) running = rec.widget;
+    return running;
+}
+
+}  // namespace qt
 
 BOOL EndDialog(HWND dialog, int result) {
     qt::WindowRec* rec = qt::FindWindow(dialog);

@@ -95,6 +95,16 @@ Qt::CursorShape CurrentCursorShape() {
     const Session* s = CurrentSession();
     return s && s->cursorCount < 0 ? Qt::BlankCursor : Qt::ArrowCursor;
 }
+void RestoreCursors() {
+    const Session* s = CurrentSession();
+    if (!s) return;
+    // Set anew, not merely again: the toolkit skips a shape that it believes is shown.
+    for (const auto& [hwnd, rec] : s->windows)
+        if (rec.widget && !rec.parent && !rec.dlgProc) {
+            rec.widget->unsetCursor();
+            rec.widget->setCursor(CurrentCursorShape());
+        }
+}
 }  // namespace qt
 
 int ShowCursor(BOOL show) {

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <algorithm>
 #include <cstdio>
@@ -326,6 +327,7 @@ void WindowWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void WindowWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (ModalDialogOver(hwnd_)) return;
     WPARAM keys = 0;
     if (e->buttons() & Qt::LeftButton) keys |= MK_LBUTTON;
     if (e->buttons() & Qt::RightButton) keys |= MK_RBUTTON;
@@ -335,6 +337,8 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void WindowWidget::Mouse(QMouseEvent* e, UINT left, UINT right, UINT middle) {
+    // A dialog's owner takes no clicks while the dialog runs.
+    if (ModalDialogOver(hwnd_)) return;
     const LPARAM lp = MouseLParam(e->position().x(), e->position().y(), Ratio());
     if (e->button() == Qt::LeftButton) {
         // A menu that this press opens knows when the click was (menus.cpp).
@@ -349,12 +353,29 @@ void WindowWidget::Mouse(QMouseEvent* e, UINT left, UINT right, UINT middle) {
 }
 
 void WindowWidget::keyPressEvent(QKeyEvent* e) {
+    // While a dialog runs, its keys, wherever the compositor delivers them.
+    if (QWidget* dialog = ModalDialogOver(hwnd_)) {
+        QCoreApplication::sendEvent(dialog, e);
+        return;
+    }
     const WindowRec* rec = FindWindow(hwnd_);
-    // A dialog's keys: Enter presses the default button, Escape cancels.
+    // A dialog's keys: Enter presses the default button, Space the focused one (else the
+    // default), Escape cancels. A button pressed sends its own notification, as a click does.
+    QPushButton* defaultButton = nullptr;
+    if (rec && rec->dlgProc)
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (b->isDefault()) defaultButton = b;
+    auto* focusedButton = qobject_cast<QPushButton*>(focusWidget());
     if (rec && rec->dlgProc && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        SendMessage(hwnd_, WM_COMMAND, IDOK, 0);
+        if (defaultButton)
+            defaultButton->click();
+        else
+            SendMessage(hwnd_, WM_COMMAND, IDOK, 0);
     } else if (rec && rec->dlgProc && e->key() == Qt::Key_Escape) {
         SendMessage(hwnd_, WM_COMMAND, IDCANCEL, 0);
+    } else if (rec && rec->dlgProc && e->key() == Qt::Key_Space &&
+               (focusedButton || defaultButton)) {
+        (focusedButton ? focusedButton : defaultButton)->click();
     } else if (const WORD vk = rec && !rec->dlgProc ? VirtualKey(e->key()) : 0) {
         // The repeat count in the low word, bit 30 set for a key that was down already.
         const LPARAM lp = LPARAM(MAKELONG(1, e->isAutoRepeat() ? 0x4000 : 0));

@@ -117,6 +117,8 @@ QPoint LogicalFromDevice(const Session& s, int x, int y);
 void UseMonitor(Session& s, QScreen& monitor);
 // The cursor every window of ours shows now.
 Qt::CursorShape CurrentCursorShape();
+// Gives the pointer the windows' own shape again, after a dialog that showed its own.
+void RestoreCursors();
 
 // What the toolkit does not tell: the output's size in device pixels as the compositor has it,
 // and the ratio of that size to the logical one.
@@ -144,6 +146,11 @@ Fidelity PictureFidelity(const Session& s);
 // Shows why the picture is not 1:1, if it is not, over `widget` for a few seconds.
 constexpr int kNoticeMs = 6000;
 void ShowStartNotice(Session& s, QWidget& widget);
+
+// Whether the keyboard stays with a dialog's owner when the dialog opens, and the modal dialog
+// that runs over `hwnd` (any window but itself), or null.
+bool KeyboardStaysWithOwner();
+QWidget* ModalDialogOver(HWND hwnd);
 
 // The record of a live window, or null (counted as misuse unless the handle is 0).
 WindowRec* FindWindow(HWND hwnd);

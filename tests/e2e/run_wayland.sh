@@ -10,7 +10,7 @@
 #   live       the scale changes 1 -> 1.5 -> 2 and the mode 1920x1080 -> 1600x900 while it runs:
 #              exact after each
 #   input      the menu opens at the click and Esc closes it, F1 opens the About dialog, which
-#              takes the keyboard (Return closes it) and gives it back
+#              takes the keyboard (Return, Esc and Space close it) and gives it back
 #
 #   run_wayland.sh PROGRAM EXPORTER VIRTUAL_POINTER CASE [OUTPUT_DIR]
 #
@@ -75,6 +75,7 @@ key() { wtype -k "$1"; }
 
 # The pointer: commands to the virtual pointer client (move X Y W H, click BUTTON).
 start_pointer() {
+    rm -f "$out/pointer"
     mkfifo "$out/pointer"
     "$pointer" <"$out/pointer" >"$out/pointer.log" 2>&1 &
     helpers="$helpers $!"
@@ -206,14 +207,17 @@ input)
     key Escape
     sleep 2.2  # the pointer hides
     expect_pattern 107 HEADLESS-1 1920x1080 menu-closed
-    # About takes the keyboard: Return closes it, and the next key is the main window's again.
-    key F1
-    sleep 0.5
-    shot HEADLESS-1 about
-    n=$(differing "$out/about.png" "$(expected 107 1920x1080)")
-    ((n > 1000)) || fail "the About dialog did not appear ($n pixels changed)"
-    key Return
-    expect_pattern 107 HEADLESS-1 1920x1080 about-closed
+    # About takes the keyboard: Return, Esc and Space close it, and the next key is the main
+    # window's again.
+    for close in Return Escape space; do
+        key F1
+        sleep 0.5
+        shot HEADLESS-1 "about-$close"
+        n=$(differing "$out/about-$close.png" "$(expected 107 1920x1080)")
+        ((n > 1000)) || fail "the About dialog did not appear ($n pixels changed)"
+        key "$close"
+        expect_pattern 107 HEADLESS-1 1920x1080 "about-closed-by-$close"
+    done
     key Right
     expect_pattern 101 HEADLESS-1 1920x1080 after-about
     key Escape
