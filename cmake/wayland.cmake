@@ -1,7 +1,11 @@
 # Wayland: the client library and wayland-scanner, for the presenter in platform/qt/ and the
 # test tree's virtual pointer. Sets KAROLUX_WAYLAND_CLIENT (the library and the scanner are there)
 # and KAROLUX_WAYLAND_PROTOCOLS (the folder of the system's protocol files, when installed).
-option(KAROLUX_WAYLAND "Present 1:1 on Wayland compositors (needs libwayland-dev, wayland-protocols and Qt's private headers)" ON)
+# KAROLUX_WAYLAND: AUTO builds the Wayland presenter where its packages are installed and says
+# so; ON insists on it; OFF leaves it out.
+set(KAROLUX_WAYLAND AUTO CACHE STRING
+    "Present 1:1 on Wayland at any scale: AUTO, ON or OFF (needs libwayland-dev, wayland-protocols, qt6-base-private-dev)")
+set_property(CACHE KAROLUX_WAYLAND PROPERTY STRINGS AUTO ON OFF)
 
 set(KAROLUX_WAYLAND_CLIENT OFF)
 set(KAROLUX_WAYLAND_PROTOCOLS "")
