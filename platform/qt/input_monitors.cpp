@@ -177,6 +177,8 @@ BOOL MoveToMonitor(HWND hwnd, HMONITOR monitor) {
     QScreen* screen = ScreenOf(monitor);
     RecordCall(Call{"MoveToMonitor", {hwnd, monitor}, rec && screen});
     if (!s || !rec || !screen || rec->surface != s->screen.get()) return FALSE;
+    // The user's choice: a monitor that went is no longer waited for.
+    s->lostMonitor.clear();
     if (screen != s->monitor) qt::UseMonitor(*s, *screen);
     return TRUE;
 }

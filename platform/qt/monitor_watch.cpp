@@ -49,8 +49,15 @@ void CheckMonitor() {
     if (!s || !s->app) return;
     s->monitorCheckQueued = false;
     if (s->wayland) s->wayland->Update(true);
-    QScreen* monitor = s->monitor ? s->monitor.data() : QGuiApplication::primaryScreen();
+    QScreen* monitor = s->monitor;
+    // A monitor that went comes back under its name (as when its arrangement is set anew); until
+    // then the pattern is on the primary one.
+    if (!s->lostMonitor.empty())
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->name().toStdString() == s->lostMonitor) monitor = screen;
+    if (!monitor) monitor = QGuiApplication::primaryScreen();
     if (!monitor) return;
+    if (monitor->name().toStdString() == s->lostMonitor) s->lostMonitor.clear();
     const QSize size = DeviceScreenSize(*monitor);
     const POINT at = DeviceOrigin(*monitor);
     const bool same = s->screen && monitor == s->monitor && size.width() == s->screen->Width() &&
@@ -86,8 +93,11 @@ void WatchMonitors(Session& s) {
         if (Session* now = CurrentSession()) Watch(*now, screen);
         QueueMonitorCheck();
     });
-    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, s.app.get(),
-                     [] { QueueMonitorCheck(); });
+    QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, s.app.get(), [](QScreen* screen) {
+        Session* now = CurrentSession();
+        if (now && screen == now->monitor) now->lostMonitor = screen->name().toStdString();
+        QueueMonitorCheck();
+    });
 }
 
 bool MonitorStale(const Session& s) {

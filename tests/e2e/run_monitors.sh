@@ -3,8 +3,9 @@
 # 1024x768 on the left and 800x600 to its right: it opens on the monitor under the pointer with
 # that monitor's size, Tab and the middle button move it to the other one, each monitor shows the
 # exporter's image for its own size, the I key's overlay appears in the corner and leaves no trace,
-# the arrow keys step through the patterns, Esc ends the program with status 0, and --monitor
-# opens it on the monitor of its number or name wherever the pointer is.
+# the arrow keys step through the patterns, Esc ends the program with status 0, --monitor
+# opens it on the monitor of its number or name wherever the pointer is, and a change of the
+# monitor's size while it runs lays the pattern out afresh.
 #
 #   run_monitors.sh PROGRAM EXPORTER [OUTPUT_DIR]
 #
@@ -128,6 +129,19 @@ quit_with_escape
 err=$("$program" --monitor 3 2>&1 >/dev/null)
 [[ $? == 2 && $(grep '^karolux:' <<<"$err") == 'karolux: no monitor "3": there are 2: 1 "LEFT", 2 "RIGHT"' ]] ||
     fail "--monitor 3 of 2: $err"
+
+# --- The monitor it is on set anew with another size while it runs ------------------------------
+# Laid out afresh for that size, no restart.
+start 1300 100
+expect_window_at $RIGHT
+xrandr --delmonitor RIGHT >/dev/null &&
+    xrandr --setmonitor RIGHT 640/169x480/127+1024+0 none >/dev/null ||
+    fail "the right monitor cannot be changed"
+expect_window_at 640x480+1024+0
+expect_pattern 107 640x480+1024+0 right-changed
+xdotool key Right
+expect_pattern 101 640x480+1024+0 right-changed-grid
+quit_with_escape
 
 echo "two monitors: $failures failure(s); screenshots in $out"
 ((failures == 0))
