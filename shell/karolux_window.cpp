@@ -332,13 +332,16 @@ void TKaroluxWindow::ShowOverlay(Overlay what) {
     if (what == Overlay::Facts) {
         const HMONITOR here = MonitorFromWindow(HWindow);
         MONITORINFO info;
-        if (!GetMonitorInfo(here, &info)) info.name.assign(1, '?');
+        if (!GetMonitorInfo(here, &info)) {
+            info.name.assign(1, '?');
+            GetWindowRect(GetDesktopWindow(), &info.rcMonitor);
+        }
         // Numbered as --monitor takes them.
         const std::vector<HMONITOR> monitors = EnumDisplayMonitors();
         const auto at = std::find(monitors.begin(), monitors.end(), here);
         const int number = at == monitors.end() ? 0 : int(at - monitors.begin()) + 1;
-        RECT screen{};
-        GetWindowRect(GetDesktopWindow(), &screen);
+        // The monitor's own size: where the system resamples the picture, not the size drawn at.
+        const RECT screen = info.rcMonitor;
         char facts[320];
         std::snprintf(facts, sizeof facts,
                       "Monitor %d: %s\n%d x %d device pixels, %s\npixel ratio %g\n%.2f Hz\n%.*s",

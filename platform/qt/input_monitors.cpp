@@ -159,7 +159,7 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
     QScreen* screen = ScreenOf(monitor);
     if (!screen || !info) return FALSE;
     const POINT at = qt::DeviceOrigin(*screen);
-    const QSize size = qt::DeviceScreenSize(*screen);
+    const QSize size = qt::OutputDeviceSize(*screen);
     info->rcMonitor =
         RECT{at.x, at.y, std::int16_t(at.x + size.width()), std::int16_t(at.y + size.height())};
     info->primary = screen == QGuiApplication::primaryScreen();

@@ -30,12 +30,26 @@ std::optional<QSize> CompositorDeviceSize(const QScreen& screen) {
     return s->wayland->DeviceSize(screen);
 }
 
+bool Presenting(const Session& s) {
+    return s.wayland && s.wayland->CanPresent();
+}
+
+QSize OutputDeviceSize(QScreen& screen) {
+    if (const auto device = CompositorDeviceSize(screen)) return *device;
+    return DeviceScreenSize(screen);
+}
+
 double DeviceRatio(QScreen& screen) {
     const QSize logical = screen.geometry().size();
     // The compositor's own ratio, which the toolkit rounds up to a whole one.
     if (const auto device = CompositorDeviceSize(screen); device && logical.width() > 0)
         return double(device->width()) / logical.width();
     return screen.devicePixelRatio();
+}
+
+double SurfaceRatio(QScreen& screen) {
+    const Session* s = CurrentSession();
+    return s && Presenting(*s) ? DeviceRatio(screen) : screen.devicePixelRatio();
 }
 
 // [SECTION] Live changes -------------------------------------------------------------------------
@@ -61,7 +75,7 @@ void CheckMonitor() {
     const QSize size = DeviceScreenSize(*monitor);
     const POINT at = DeviceOrigin(*monitor);
     const bool same = s->screen && monitor == s->monitor && size.width() == s->screen->Width() &&
-                      size.height() == s->screen->Height() && DeviceRatio(*monitor) == s->ratio &&
+                      size.height() == s->screen->Height() && SurfaceRatio(*monitor) == s->ratio &&
                       at.x == s->monitorOrigin.x && at.y == s->monitorOrigin.y;
     if (!same) UseMonitor(*s, *monitor);
 }
@@ -128,8 +142,7 @@ bool MoveFullScreen(Session& s, QWidget& widget, QScreen& monitor) {
 }
 
 bool PresentFullScreen(Session& s, QWidget& widget, WindowRec& rec) {
-    if (!s.wayland || !s.wayland->CanPresent() || rec.surface != s.screen.get() || !rec.surface)
-        return false;
+    if (!Presenting(s) || rec.surface != s.screen.get() || !rec.surface) return false;
     rec.surface->Flush();
     const bool own = !rec.overlay.empty();
     const std::string& overlay = own ? rec.overlay : s.notice;
@@ -159,7 +172,7 @@ Fidelity PictureFidelity(const Session& s) {
     const bool whole = std::abs(device - std::round(device)) < 1e-6;
     if (s.wayland) {
         // Our own frame at the output's size, or the toolkit's at a whole ratio.
-        f.exact = s.wayland->CanPresent() || (whole && device == toolkit);
+        f.exact = Presenting(s) || (whole && device == toolkit);
         if (!f.exact)
             f.why = "The compositor scales this window by " +
                     std::to_string(int(std::lround(device * 100))) +

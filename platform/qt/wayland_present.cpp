@@ -197,6 +197,7 @@ struct WaylandPresenter::Impl {
     Shm shm;
     std::vector<std::unique_ptr<Output>> outputs;
     std::vector<std::unique_ptr<Cover>> covers;
+    bool enabled = true;  // KAROLUX_WAYLAND_PRESENTER=off: the toolkit's drawing alone
 
     ~Impl() {
         covers.clear();
@@ -305,6 +306,8 @@ std::unique_ptr<WaylandPresenter> WaylandPresenter::Create() {
     if (!display) return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->display = display;
+    if (const char* choice = std::getenv("KAROLUX_WAYLAND_PRESENTER"))
+        impl->enabled = std::strcmp(choice, "off") != 0;
     impl->queue = wl_display_create_queue(display);
     if (!impl->queue) return nullptr;
     // The registry is made on our queue from the start, so that no event of it goes to the
@@ -321,7 +324,8 @@ std::unique_ptr<WaylandPresenter> WaylandPresenter::Create() {
 }
 
 bool WaylandPresenter::CanPresent() const {
-    return impl_->compositor && impl_->subcompositor && impl_->viewporter && impl_->shm &&
+    return impl_->enabled && impl_->compositor && impl_->subcompositor && impl_->viewporter &&
+           impl_->shm &&
            wl_proxy_get_version(reinterpret_cast<wl_proxy*>(impl_->compositor.get())) >=
                WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
 }

@@ -95,8 +95,10 @@ class DisplayProbe {
 // At a fractional pixel ratio the logical size is rounded, so on X a lone monitor's comes from
 // the server itself.
 QSize DeviceScreenSize(QScreen& screen) {
-    // A Wayland compositor's own word: the toolkit knows only whole ratios.
-    if (const auto device = CompositorDeviceSize(screen)) return *device;
+    // Where our own frames are shown, the Wayland compositor's word: the toolkit knows only whole
+    // ratios.
+    if (const Session* s = CurrentSession(); s && Presenting(*s))
+        if (const auto device = CompositorDeviceSize(screen)) return *device;
     const double ratio = screen.devicePixelRatio();
     const QSize logical = screen.geometry().size();
 #if defined(KAROLUX_HAVE_XCB) && QT_CONFIG(xcb)
@@ -258,7 +260,7 @@ void UseMonitor(Session& s, QScreen& monitor) {
     const QSize size = DeviceScreenSize(monitor);
     const int w = std::clamp(size.width(), 1, 32767), h = std::clamp(size.height(), 1, 32767);
     s.monitor = &monitor;
-    s.ratio = DeviceRatio(monitor);
+    s.ratio = SurfaceRatio(monitor);
     s.monitorOrigin = DeviceOrigin(monitor);
     // The old surface goes only after every window has left it.
     std::unique_ptr<Surface> old = std::move(s.screen);

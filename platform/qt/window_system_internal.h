@@ -101,7 +101,7 @@ struct Session {
     int xwaylandScale = 0;  // as an X client, the Wayland desktop's largest output scale
     bool monitorCheckQueued = false;
     std::string lostMonitor;  // the name of the desktop's monitor while it is gone
-    std::string notice;  // why the picture is not 1:1, shown at start
+    std::string notice;       // why the picture is not 1:1, shown at start
     bool noticeShown = false;
 };
 // The session of this process, or null before it and after it.
@@ -122,9 +122,15 @@ Qt::CursorShape CurrentCursorShape();
 void RestoreCursors();
 
 // What the toolkit does not tell: the output's size in device pixels as the compositor has it,
-// and the ratio of that size to the logical one.
+// and the ratio of that size to the logical one. OutputDeviceSize is the monitor's true size
+// wherever the system says it; the screen surface has DeviceScreenSize, and SurfaceRatio device
+// pixels of it per logical pixel.
 std::optional<QSize> CompositorDeviceSize(const QScreen& screen);
+QSize OutputDeviceSize(QScreen& screen);
 double DeviceRatio(QScreen& screen);
+double SurfaceRatio(QScreen& screen);
+// Our own frames are shown over the full-screen window (on Wayland).
+bool Presenting(const Session& s);
 // Follows changes of the monitors' modes, scales and arrangement: the pattern is laid out afresh
 // for the desktop's monitor when its size in device pixels changes.
 void WatchMonitors(Session& s);

@@ -7,6 +7,9 @@
 #                                      ends the program with status 0
 #   monitors   two outputs: it opens on the focused one, Tab and the middle button move it, each
 #              output shows the pattern at its own size; Esc ends it with status 0
+#   fallback   at scale 1.5 without our own frames (KAROLUX_WAYLAND_PRESENTER=off): the program
+#              says at start, on stderr and on screen for a few seconds, that it is not 1:1 and
+#              what to do
 #   live       the scale changes 1 -> 1.5 -> 2 and the mode 1920x1080 -> 1600x900 while it runs:
 #              exact after each
 #   input      the menu opens at the click and Esc closes it, F1 opens the About dialog, which
@@ -120,6 +123,7 @@ difference_box() {
 output_config=$'output HEADLESS-1 resolution 1920x1080 position 0 0\ndefault_border none'
 case $case in
     scale*) output_config+=$'\noutput HEADLESS-1 scale '"${case#scale}" ;;
+    fallback) output_config+=$'\noutput HEADLESS-1 scale 1.5' ;;
 esac
 start_sway "$output_config"
 # Keys reach the program only while a keyboard is in the seat: one that stays.
@@ -169,6 +173,24 @@ monitors)
     point click middle
     expect_window_on HEADLESS-2
     expect_pattern 101 HEADLESS-2 1280x720 second-after-middle-click
+    key Escape
+    expect_exit Esc
+    ;;
+
+fallback)
+    KAROLUX_WAYLAND_PRESENTER=off start_program
+    sleep 1
+    shot HEADLESS-1 notice
+    grep -q 'not 1:1: set the display scale to 100 % or 200 %' "$out/program.log" ||
+        fail "no word on stderr that the picture is not 1:1: $(cat "$out/program.log")"
+    sleep 6
+    shot HEADLESS-1 after-notice
+    read -r bw bh bx by < <(difference_box notice "$out/after-notice.png")
+    if [[ -z ${bw:-} ]]; then
+        fail "no notice on screen"
+    elif ((bx + bw > 1920 * 3 / 4 || by + bh > 540)); then
+        fail "the notice is not in the top left (${bw}x${bh}+$bx+$by)"
+    fi
     key Escape
     expect_exit Esc
     ;;

@@ -199,6 +199,18 @@ TEST(Overlay, ShowsTheMonitorAndPatternAndLeavesThePixelsAlone) {
     EXPECT_EQ(kxtest::DiffersFromPattern(w.HWindow, shell::CM_GREEN), 0);
 }
 
+// Where the system resamples the picture, the overlay says so beside the true size and ratio.
+TEST(Overlay, SaysWhenThePictureIsNotOneToOne) {
+    RunningApp running;
+    null::SetMonitors({null::Monitor{"SCALED-1", 0, 0, 1920, 1080, 1.5, 60.0, false}});
+    null::Pump();
+    null::PressKey(running.Hwnd(), 'I');
+    EXPECT_EQ(GetOverlayText(running.Hwnd()),
+              "Monitor 1: SCALED-1\n1920 x 1080 device pixels, not 1:1 (scaled)\npixel ratio "
+              "1.5\n60.00 Hz\n"
+              "Karolux");
+}
+
 TEST(Cursor, HidesWhenThePointerRestsAndReturnsWhenItMoves) {
     RunningApp running;
     const HWND hwnd = running.Hwnd();
