@@ -68,7 +68,11 @@ int DialogBox(HINSTANCE instance, WORD templateId, HWND owner, DLGPROC proc) {
     if (!t.valid) return -1;
     const DialogBaseUnits units = MeasureDialogBaseUnits(t);
     const DeviceRect frame = DialogToDevice(units, t.x, t.y, t.cx, t.cy);
-    const double ratio = s->ratio;
+    // The toolkit's ratio, by which it scales the buttons' text; the dialog's own pixels are
+    // shown at a whole multiple of their size.
+    const double toolkitRatio = s->monitor ? s->monitor->devicePixelRatio() : 1.0;
+    const int multiple = qt::PixelMultiple(toolkitRatio);
+    const double ratio = toolkitRatio / multiple;
 
     qt::WindowRec rec;
     rec.dlgProc = proc;
@@ -76,6 +80,7 @@ int DialogBox(HINSTANCE instance, WORD templateId, HWND owner, DLGPROC proc) {
     rec.style = t.style;
     rec.background = HBRUSH(COLOR_WINDOW + 1);
     rec.title = t.caption;
+    rec.multiple = multiple;
     rec.own = std::make_unique<Surface>(std::max(frame.w, 1), std::max(frame.h, 1), 0xFFFFFF);
     rec.surface = rec.own.get();
     rec.client =

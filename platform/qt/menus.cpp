@@ -27,7 +27,7 @@ class PictureItem final : public QWidget {
         setMouseTracking(true);
     }
     QSize sizeHint() const override {
-        const double r = devicePixelRatioF();
+        const double r = Ratio();
         return QSize(qCeil(image_.width() / r), qCeil(image_.height() / r));
     }
     void SetHover(bool on) {
@@ -39,7 +39,7 @@ class PictureItem final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QImage shown = image_;
         if (hover_) shown.invertPixels();  // the window system's highlight of a picture
-        shown.setDevicePixelRatio(devicePixelRatioF());
+        shown.setDevicePixelRatio(Ratio());
         QPainter(this).drawImage(QPointF(0, 0), shown);
     }
     void enterEvent(QEnterEvent*) override { SetHover(true); }
@@ -56,6 +56,8 @@ class PictureItem final : public QWidget {
     }
 
   private:
+    // The picture's pixels per logical pixel: at a whole multiple of its size.
+    double Ratio() const { return devicePixelRatioF() / qt::PixelMultiple(devicePixelRatioF()); }
     QImage image_;
     std::function<void()> choose_;
     bool pressed_ = false, hover_ = false;

@@ -304,7 +304,7 @@ void WindowWidget::paintEvent(QPaintEvent*) {
     rec = FindWindow(hwnd_);
     if (!s || !rec || !rec->surface) return;
     if (PresentFullScreen(*s, *this, *rec)) return;
-    PaintSurface(*this, *rec->surface);
+    PaintSurface(*this, *rec->surface, rec->multiple);
     // Over the surface on the widget only: the window's pixels stay the pattern's.
     if (!rec->overlay.empty())
         PaintOverlay(*this, rec->overlay, rec->overlayCorner);
@@ -317,7 +317,8 @@ double WindowWidget::Ratio() {
     // toolkit rounded it to.
     const Session* s = CurrentSession();
     const WindowRec* rec = s ? FindWindow(hwnd_) : nullptr;
-    return rec && rec->surface == s->screen.get() ? s->ratio : devicePixelRatioF();
+    if (!rec) return devicePixelRatioF();
+    return rec->surface == s->screen.get() ? s->ratio : devicePixelRatioF() / rec->multiple;
 }
 
 void WindowWidget::mousePressEvent(QMouseEvent* e) {
@@ -412,12 +413,12 @@ QImage SurfaceImage(Surface& surface) {
                   qsizetype(surface.Width()) * 4, ImageFormat(kPixelLayout));
 }
 
-void PaintSurface(QWidget& widget, Surface& surface) {
+void PaintSurface(QWidget& widget, Surface& surface, int multiple) {
     surface.Flush();
     QImage image = SurfaceImage(surface);
     // With the widget's ratio the image maps 1:1 onto device pixels; no smoothing is asked for,
     // so rounding in the mapping cannot blend neighbours.
-    image.setDevicePixelRatio(widget.devicePixelRatioF());
+    image.setDevicePixelRatio(widget.devicePixelRatioF() / multiple);
     QPainter painter(&widget);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), image);

@@ -32,6 +32,14 @@ constexpr std::int32_t DeviceCoordinate(double logical, double ratio) {
     const double d = logical * ratio;
     return static_cast<std::int32_t>(d < 0 ? d - 0.5 : d + 0.5);
 }
+// The whole multiple at which a dialog's and a menu picture's own pixels are shown at a pixel
+// ratio: the nearer one, the smaller at a tie, and at least 1. Pixels doubled keep their
+// proportions to the scaled text around them and are never blurred.
+constexpr int PixelMultiple(double ratio) {
+    int k = 1;
+    while (ratio - k > 0.5) ++k;
+    return k;
+}
 // The mouse message's LParam for a logical position in a client area.
 constexpr LPARAM MouseLParam(double x, double y, double ratio) {
     return LPARAM(MAKELONG(WORD(DeviceCoordinate(x, ratio)), WORD(DeviceCoordinate(y, ratio))));
@@ -61,6 +69,7 @@ struct WindowRec {
     std::map<UINT, std::unique_ptr<QTimer>> timers;  // by id
     std::string overlay;                             // drawn over the client area when not empty
     OverlayCorner overlayCorner = OverlayCorner::TopLeft;
+    int multiple = 1;  // a dialog's pixels are shown this many times as large (PixelMultiple)
 };
 
 // A copy of a bitmap's pixels as colour values.
@@ -166,8 +175,8 @@ HWND AddWindow(WindowRec rec);
 QWidget* WidgetOf(HWND hwnd);
 // The surface's pixels as an image, without a copy.
 QImage SurfaceImage(Surface& surface);
-// Shows a surface on a widget, 1:1 in device pixels.
-void PaintSurface(QWidget& widget, Surface& surface);
+// Shows a surface on a widget, each of its pixels as `multiple` x `multiple` device pixels.
+void PaintSurface(QWidget& widget, Surface& surface, int multiple = 1);
 // Delivers a message to the window's own procedure (window or dialog).
 LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

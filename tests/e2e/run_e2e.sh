@@ -18,6 +18,9 @@ done
 program=$1 exporter=$2 size=$3 ratio=${4:-1}
 out=${5:-$(mktemp -d /tmp/karolux-e2e.XXXXXX)}
 W=${size%x*} H=${size#*x}
+# The About dialog's and the menu picture's pixels are shown at the nearer whole multiple of the
+# pixel ratio, the smaller at a tie.
+k=$(awk -v r="$ratio" 'BEGIN { k = 1; while (r - k > 0.5) k++; print k }')
 here=$(cd "$(dirname "$0")" && pwd)
 resources=$(cd "$here/../../resources" && pwd)
 # In sanitizer builds: what the system's libraries leak is not the program's.
@@ -66,6 +69,7 @@ open_menu() {
 }
 
 # --- The first screen: the test card ----------------------------------------------------------
+convert "$resources/aboutbmp.bmp" -scale "$((100 * k))%" "$out/aboutbmp-x$k.png"
 expect_pattern 107 start
 
 # --- The menu: where it opens, and two commands -----------------------------------------------
@@ -78,6 +82,16 @@ if open_menu; then
         fail "the menu opened at ($mx, $my), not at (280, 155)"
     fi
     shot menu
+    # The menu's picture, away from the pointer (hovered, it is inverted): whole, at k times its
+    # size, not blurred.
+    xdotool mousemove $((W - 2)) $((H - 2))
+    sleep 0.2
+    shot menu-away
+    convert "$out/menu-away.png" -crop "${mw}x$((mh < 60 * k ? mh : 60 * k))+${mx}+${my}" +repage \
+        "$out/menu-top.png"
+    best=$(compare -metric AE -subimage-search "$out/menu-top.png" "$out/aboutbmp-x$k.png" \
+        null: 2>&1 | cut -d' ' -f1)
+    [[ $best == 0 ]] || fail "the menu's picture is not shown whole at ${k}x ($best pixels off)"
     # From the keyboard, away from the pointer: the picture, "Karolux", "Grid".
     xdotool mousemove $((W - 2)) $((H - 2)) key Down Down Down Return
     expect_pattern 101 grid
@@ -99,14 +113,29 @@ if open_menu; then
         sleep 0.3
         shot about
         convert "$out/about.png" -crop "${dw}x${dh}+${dx}+${dy}" +repage "$out/about-client.png"
-        convert "$out/about-client.png" -crop 132x30+46+8 +repage "$out/about-title.png"
-        n=$(differing "$out/about-title.png" "$resources/aboutbmp.bmp")
-        [[ $n == 0 ]] || fail "the title picture at (46, 8) differs in $n pixels"
-        # The warning picture's height follows the paragraph's: found wherever it lies.
-        best=$(compare -metric AE -subimage-search "$out/about-client.png" \
-            "$resources/warning.bmp" null: 2>&1 | cut -d' ' -f1)
-        [[ $best == 0 ]] || fail "the warning picture is not shown whole ($best pixels off)"
-        dark=$(convert "$out/about-client.png" -crop "$((dw - 15))x40+10+42" +repage \
+        convert "$out/about-client.png" -crop $((132 * k))x$((30 * k))+$((46 * k))+$((8 * k)) \
+            +repage "$out/about-title.png"
+        n=$(differing "$out/about-title.png" "$out/aboutbmp-x$k.png")
+        [[ $n == 0 ]] || fail "the title picture at (46, 8) x$k differs in $n pixels"
+        # The warning picture's height follows the paragraph's: found wherever it lies, in a copy
+        # of every k-th pixel (a search at full size takes long), then compared whole there.
+        convert "$resources/warning.bmp" -scale "$((100 * k))%" "$out/warning-x$k.png"
+        convert "$out/about-client.png" -sample "$((100 / k))%" "$out/about-client-1x.png"
+        read -r best wx wy < <(compare -metric AE -subimage-search "$out/about-client-1x.png" \
+            "$resources/warning.bmp" null: 2>&1 | tr '@,' '  ')
+        found=
+        if [[ $best == 0 ]]; then
+            for oy in $(seq $((1 - k)) $((k - 1))); do
+                for ox in $(seq $((1 - k)) $((k - 1))); do
+                    convert "$out/about-client.png" -crop "$(identify -format %wx%h \
+                        "$out/warning-x$k.png")+$((wx * k + ox))+$((wy * k + oy))" +repage \
+                        "$out/about-warning.png"
+                    [[ $(differing "$out/about-warning.png" "$out/warning-x$k.png") == 0 ]] && found=1
+                done
+            done
+        fi
+        [[ -n $found ]] || fail "the warning picture is not shown whole at ${k}x"
+        dark=$(convert "$out/about-client.png" -crop "$((dw - 15 * k))x$((40 * k))+$((10 * k))+$((42 * k))" +repage \
             -colorspace gray -threshold 50% -negate -format '%[fx:round(mean*w*h)]' info:)
         ((dark > 50)) || fail "no paragraph text below the title picture ($dark dark pixels)"
         # OK sits at (114, 159), 50 x 14 of the template's 168 x 177 dialog units.

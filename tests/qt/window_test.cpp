@@ -280,4 +280,16 @@ TEST(QtDevicePixels, LogicalMousePositionsBecomeDevicePixels) {
     }
 }
 
+// Dialogs and menu pictures at a whole multiple of their size: the nearer one, the smaller at a
+// tie, never below 1.
+TEST(QtDevicePixels, PicturesAreShownAtTheNearerWholeMultiple) {
+    struct Case {
+        double ratio;
+        int multiple;
+    };
+    for (const Case& c : {Case{0.5, 1}, Case{1.0, 1}, Case{1.25, 1}, Case{1.5, 1}, Case{1.75, 2},
+                          Case{2.0, 2}, Case{2.5, 2}, Case{2.51, 3}, Case{3.0, 3}})
+        EXPECT_EQ(qt::PixelMultiple(c.ratio), c.multiple) << c.ratio;
+}
+
 }  // namespace
