@@ -38,7 +38,8 @@ source "$here/common.sh"
 
 TITLE='Karolux for Windows 2.0'
 # Menu order, as Right steps through it from the test card.
-ORDER=(107 101 102 103 110 111 112 113 104 114 115 116 105 109 117 118 120 119)
+ORDER=(107 101 102 103 110 111 112 113 104 114 115 116 105 109 117 118 120 119
+    201 202 203 204 205 206 207 208 209)
 
 # --- Helpers -----------------------------------------------------------------------------------
 
@@ -143,14 +144,14 @@ scale*)
     key i
     sleep 0.3
     shot HEADLESS-1 overlay
-    read -r bw bh bx by < <(difference_box overlay "$(expected 119 1920x1080)")
+    read -r bw bh bx by < <(difference_box overlay "$(expected 209 1920x1080)")
     if [[ -z ${bw:-} ]]; then
         fail "the overlay did not appear"
     elif ((bx + bw > 960 || by + bh > 540)); then
         fail "the overlay reaches beyond the top left quarter (${bw}x${bh}+$bx+$by)"
     fi
     sleep 3.2
-    expect_pattern 119 HEADLESS-1 1920x1080 after-overlay
+    expect_pattern 209 HEADLESS-1 1920x1080 after-overlay
     point move 300 200 1920 1080
     point click right
     expect_exit "the right click"
