@@ -128,7 +128,10 @@ bool ShowFullScreenByCompositor(Session& s, QWidget& widget) {
     // The toolkit names an output of its own choosing; the compositor is asked to choose instead,
     // and the window's screen follows the output that it enters.
     s.wayland->FullScreenOn(widget, nullptr);
-    if (QWindow* window = widget.windowHandle()) {
+    QWindow* window = widget.windowHandle();
+    // Once a window: it may be shown again.
+    if (window && !window->property("karoluxFollowsOutput").toBool()) {
+        window->setProperty("karoluxFollowsOutput", true);
         QObject::connect(window, &QWindow::screenChanged, s.app.get(), [](QScreen* screen) {
             Session* now = CurrentSession();
             if (now && screen && screen != now->monitor) UseMonitor(*now, *screen);

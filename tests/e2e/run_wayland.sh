@@ -32,6 +32,8 @@ program=$1 exporter=$2 pointer=$3 case=$4
 out=${5:-$(mktemp -d /tmp/karolux-wayland.XXXXXX)}
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+# Qt's Wayland plugin leaves its proxies at exit: whole stacks, so that the suppression finds it.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 mkdir -p "$out"
 rm -f "$out"/*.png
 source "$here/common.sh"
@@ -234,9 +236,12 @@ input)
     # window's again.
     for close in Return Escape space; do
         key F1
-        sleep 0.5
-        shot HEADLESS-1 "about-$close"
-        n=$(differing "$out/about-$close.png" "$(expected 107 1920x1080)")
+        for _ in $(seq 30); do
+            sleep 0.1
+            shot HEADLESS-1 "about-$close"
+            n=$(differing "$out/about-$close.png" "$(expected 107 1920x1080)")
+            ((n > 1000)) && break
+        done
         ((n > 1000)) || fail "the About dialog did not appear ($n pixels changed)"
         key "$close"
         expect_pattern 107 HEADLESS-1 1920x1080 "about-closed-by-$close"
