@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -174,8 +175,15 @@ Fidelity PictureFidelity(const Session& s) {
     const double device = DeviceRatio(monitor);
     const bool whole = std::abs(device - std::round(device)) < 1e-6;
     if (s.wayland) {
-        // Our own frame at the output's size, or the toolkit's at a whole ratio.
-        f.exact = Presenting(s) || (whole && device == toolkit);
+        // Our own frame at the output's size, or the toolkit's at a whole ratio. A scale that
+        // gives the output no whole logical size (1920 at 175 %) has it rounded: the two sides'
+        // ratios then differ, and the compositor resamples whatever it is given.
+        const QSize logical = monitor.geometry().size();
+        const auto size = CompositorDeviceSize(monitor);
+        const bool even = !size || logical.isEmpty() ||
+                          std::int64_t(size->width()) * logical.height() ==
+                              std::int64_t(size->height()) * logical.width();
+        f.exact = even && (Presenting(s) || (whole && device == toolkit));
         if (!f.exact)
             f.why = "The compositor scales this window by " +
                     std::to_string(int(std::lround(device * 100))) +

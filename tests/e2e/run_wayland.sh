@@ -10,6 +10,8 @@
 #   fallback   at scale 1.5 without our own frames (KAROLUX_WAYLAND_PRESENTER=off): the program
 #              says at start, on stderr and on screen for a few seconds, that it is not 1:1 and
 #              what to do
+#   uneven1.75 the same at 175 %, which leaves a 1920x1080 output no whole logical size: the
+#              compositor resamples whatever it is given
 #   live       the scale changes 1 -> 1.5 -> 2 and the mode 1920x1080 -> 1600x900 while it runs:
 #              exact after each
 #   input      the menu opens at the click and Esc closes it, F1 opens the About dialog, which
@@ -127,6 +129,7 @@ output_config=$'output HEADLESS-1 resolution 1920x1080 position 0 0\ndefault_bor
 case $case in
     scale*) output_config+=$'\noutput HEADLESS-1 scale '"${case#scale}" ;;
     fallback) output_config+=$'\noutput HEADLESS-1 scale 1.5' ;;
+    uneven*) output_config+=$'\noutput HEADLESS-1 scale '"${case#uneven}" ;;
 esac
 start_sway "$output_config"
 # Keys reach the program only while a keyboard is in the seat: one that stays.
@@ -180,8 +183,12 @@ monitors)
     expect_exit Esc
     ;;
 
-fallback)
-    KAROLUX_WAYLAND_PRESENTER=off start_program
+fallback | uneven1.75)
+    if [[ $case == fallback ]]; then
+        KAROLUX_WAYLAND_PRESENTER=off start_program
+    else
+        start_program
+    fi
     sleep 1
     shot HEADLESS-1 notice
     grep -q 'not 1:1: set the display scale to 100 % or 200 %' "$out/program.log" ||
