@@ -177,8 +177,10 @@ BOOL MoveToMonitor(HWND hwnd, HMONITOR monitor) {
     QScreen* screen = ScreenOf(monitor);
     RecordCall(Call{"MoveToMonitor", {hwnd, monitor}, rec && screen});
     if (!s || !rec || !screen || rec->surface != s->screen.get()) return FALSE;
-    // The user's choice: a monitor that went is no longer waited for.
+    // The user's choice: a monitor that went is no longer waited for, and the compositor is not
+    // left to choose.
     s->lostMonitor.clear();
+    s->monitorChosen = true;
     if (screen != s->monitor) qt::UseMonitor(*s, *screen);
     return TRUE;
 }

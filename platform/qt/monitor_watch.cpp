@@ -126,9 +126,9 @@ bool MonitorStale(const Session& s) {
 bool ShowFullScreenByCompositor(Session& s, QWidget& widget) {
     if (!s.wayland) return false;
     widget.showFullScreen();
-    // The toolkit names an output of its own choosing; the compositor is asked to choose instead,
-    // and the window's screen follows the output that it enters.
-    s.wayland->FullScreenOn(widget, nullptr);
+    // The toolkit names an output of its own choosing; the compositor is asked to choose instead
+    // (unless one was chosen for it), and the window's screen follows the output that it enters.
+    s.wayland->FullScreenOn(widget, s.monitorChosen ? s.monitor.data() : nullptr);
     QWindow* window = widget.windowHandle();
     // Once a window: it may be shown again.
     if (window && !window->property("karoluxFollowsOutput").toBool()) {

@@ -109,8 +109,9 @@ struct Session {
     std::unique_ptr<WaylandPresenter> wayland;
     int xwaylandScale = 0;  // as an X client, the Wayland desktop's largest output scale
     bool monitorCheckQueued = false;
-    std::string lostMonitor;  // the name of the desktop's monitor while it is gone
-    std::string notice;       // why the picture is not 1:1, shown at start
+    std::string lostMonitor;     // the name of the desktop's monitor while it is gone
+    bool monitorChosen = false;  // by MoveToMonitor, not where the compositor put the window
+    std::string notice;          // why the picture is not 1:1, shown at start
     bool noticeShown = false;
 };
 // The session of this process, or null before it and after it.

@@ -6,7 +6,8 @@
 #                                      order exact, the overlay over it and gone, a right click
 #                                      ends the program with status 0
 #   monitors   two outputs: it opens on the focused one, Tab and the middle button move it, each
-#              output shows the pattern at its own size; Esc ends it with status 0
+#              output shows the pattern at its own size; Esc ends it with status 0; --monitor
+#              opens it on the output named
 #   fallback   at scale 1.5 without our own frames (KAROLUX_WAYLAND_PRESENTER=off): the program
 #              says at start, on stderr and on screen for a few seconds, that it is not 1:1 and
 #              what to do
@@ -181,6 +182,15 @@ monitors)
     expect_pattern 101 HEADLESS-2 1280x720 second-after-middle-click
     key Escape
     expect_exit Esc
+    # --monitor has the compositor put it on that output, wherever the focus is.
+    swaymsg focus output HEADLESS-2 >/dev/null
+    start_program --monitor HEADLESS-1
+    expect_window_on HEADLESS-1
+    expect_pattern 107 HEADLESS-1 1920x1080 first-by-name
+    # The keyboard stays on the focused output (the compositor's rule): a right click ends it.
+    point move 500 400 3200 1080
+    point click right
+    expect_exit "a right click"
     ;;
 
 fallback | uneven1.75)
