@@ -148,12 +148,8 @@ bool MoveFullScreen(Session& s, QWidget& widget, QScreen& monitor) {
 bool PresentFullScreen(Session& s, QWidget& widget, WindowRec& rec) {
     if (!Presenting(s) || rec.surface != s.screen.get() || !rec.surface) return false;
     rec.surface->Flush();
-    const bool own = !rec.overlay.empty();
-    const std::string& overlay = own ? rec.overlay : s.notice;
-    const OverlayCorner corner = own ? rec.overlayCorner : OverlayCorner::TopLeft;
-    const bool shown = s.wayland->Present(widget, SurfaceImage(*rec.surface), [&](QPainter& p) {
-        if (!overlay.empty()) PaintOverlay(p, overlay, corner);
-    });
+    const bool shown = s.wayland->Present(widget, SurfaceImage(*rec.surface),
+                                          [&](QPainter& p) { PaintOverlays(p, s, rec); });
     if (!shown) return false;
     // Beneath the picture, where no one sees it.
     QPainter painter(&widget);
@@ -166,6 +162,20 @@ void WithdrawFullScreen(Session& s, const QWidget& widget) {
 }
 
 // [SECTION] Honesty ------------------------------------------------------------------------------
+
+void PaintOverlays(QPainter& painter, const Session& s, const WindowRec& rec) {
+    if (!rec.overlay.empty()) PaintOverlay(painter, rec.overlay, rec.overlayCorner);
+    // The notice at start keeps the top left corner unless the window's own box is there.
+    const bool cornerFree = rec.overlay.empty() || rec.overlayCorner != OverlayCorner::TopLeft;
+    if (!rec.dlgProc && !s.notice.empty() && cornerFree)
+        PaintOverlay(painter, s.notice, OverlayCorner::TopLeft);
+}
+
+void PaintOverlays(QWidget& widget, const Session& s, const WindowRec& rec) {
+    if (rec.overlay.empty() && (rec.dlgProc || s.notice.empty())) return;
+    QPainter painter(&widget);
+    PaintOverlays(painter, s, rec);
+}
 
 Fidelity PictureFidelity(const Session& s) {
     Fidelity f;

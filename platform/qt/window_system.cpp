@@ -306,10 +306,7 @@ void WindowWidget::paintEvent(QPaintEvent*) {
     if (PresentFullScreen(*s, *this, *rec)) return;
     PaintSurface(*this, *rec->surface, rec->multiple);
     // Over the surface on the widget only: the window's pixels stay the pattern's.
-    if (!rec->overlay.empty())
-        PaintOverlay(*this, rec->overlay, rec->overlayCorner);
-    else if (!rec->dlgProc && !s->notice.empty())
-        PaintOverlay(*this, s->notice, OverlayCorner::TopLeft);
+    PaintOverlays(*this, *s, *rec);
 }
 
 double WindowWidget::Ratio() {

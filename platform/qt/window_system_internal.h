@@ -160,6 +160,9 @@ struct Fidelity {
     std::string why;
 };
 Fidelity PictureFidelity(const Session& s);
+// Draws the window's box and the notice over what the painter or the widget shows.
+void PaintOverlays(QPainter& painter, const Session& s, const WindowRec& rec);
+void PaintOverlays(QWidget& widget, const Session& s, const WindowRec& rec);
 // Shows why the picture is not 1:1, if it is not, over `widget` for a few seconds.
 constexpr int kNoticeMs = 6000;
 void ShowStartNotice(Session& s, QWidget& widget);

@@ -15,7 +15,7 @@
 #              compositor resamples whatever it is given
 #   live       the scale changes 1 -> 1.5 -> 2 and the mode 1920x1080 -> 1600x900 while it runs:
 #              exact after each
-#   input      the menu opens at the click and Esc closes it, F1 opens the About dialog, which
+#   input      the menu opens at the click and Esc closes it, A opens the About dialog, which
 #              takes the keyboard (Return, Esc and Space close it) and gives it back
 #
 #   run_wayland.sh PROGRAM EXPORTER VIRTUAL_POINTER CASE [OUTPUT_DIR]
@@ -92,8 +92,9 @@ start_pointer() {
 }
 point() { echo "$*" >&5; }
 
+# On the test card, without the start hint in its corner.
 start_program() {
-    QT_QPA_PLATFORM=wayland "$program" "$@" >"$out/program.log" 2>&1 &
+    QT_QPA_PLATFORM=wayland "$program" --pattern 107 "$@" >"$out/program.log" 2>&1 &
     app=$!
     for _ in $(seq 200); do
         [[ -n $(window_output) ]] && return 0
@@ -252,7 +253,7 @@ input)
     # About takes the keyboard: Return, Esc and Space close it, and the next key is the main
     # window's again.
     for close in Return Escape space; do
-        key F1
+        key a
         for _ in $(seq 30); do
             sleep 0.1
             shot HEADLESS-1 "about-$close"
