@@ -3,7 +3,7 @@
 # pictures. Sourced; expects $out (and $program, $exporter, $W, $H for the program and picture
 # helpers), and sets $xvfb, $sway, $app, $failures; $helpers lists further processes to end.
 failures=0
-xvfb= sway= app= helpers=
+xvfb= sway= sway_run= app= helpers=
 
 fail() {
     echo "FAIL: $*" >&2
@@ -15,6 +15,7 @@ cleanup() {
     [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
     [[ -n $sway ]] && kill "$sway" 2>/dev/null
     wait 2>/dev/null
+    [[ -n $sway_run ]] && rm -rf "$sway_run"
 }
 trap cleanup EXIT
 
@@ -32,11 +33,14 @@ start_xvfb() {
 
 # Starts sway headless with the config text $1 (one output, HEADLESS-1) and points the clients of
 # this script at it: WAYLAND_DISPLAY, SWAYSOCK, and an XDG_RUNTIME_DIR of their own. The compositor
-# refuses to run as root, so then it runs as nobody in a runtime folder that nobody owns.
+# refuses to run as root, so then it runs as nobody, in a runtime folder under /tmp that nobody
+# owns and can reach wherever the build tree is.
 start_sway() {
-    local run=$out/sway-run as=()
-    rm -rf "$run" "$out/client-run"
-    mkdir -p "$run" "$out/client-run"
+    local as=()
+    sway_run=$(mktemp -d /tmp/karolux-sway.XXXXXX) || { echo "FAIL: no folder in /tmp" >&2; exit 1; }
+    local run=$sway_run
+    rm -rf "$out/client-run"
+    mkdir -p "$out/client-run"
     chmod 700 "$run" "$out/client-run"
     if [[ $(id -u) == 0 ]]; then
         chown 65534:65534 "$run"
