@@ -29,6 +29,8 @@ start_xvfb() {
     [[ -s $out/display ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
     export DISPLAY=:$(tr -d '\n' <"$out/display")
     export XDG_RUNTIME_DIR=$out
+    # A Wayland desktop around the tests would count as the X server's compositor.
+    unset WAYLAND_DISPLAY
 }
 
 # Starts sway headless with the config text $1 (one output, HEADLESS-1) and points the clients of

@@ -13,6 +13,7 @@
 #              what to do
 #   uneven1.75 the same at 175 %, which leaves a 1920x1080 output no whole logical size: the
 #              compositor resamples whatever it is given
+#   xwayland   as an X client beside a compositor at scale 2: it says that it is scaled there
 #   live       the scale changes 1 -> 1.5 -> 2 and the mode 1920x1080 -> 1600x900 while it runs:
 #              exact after each
 #   input      the menu opens at the click and Esc closes it, A opens the About dialog, which
@@ -132,6 +133,7 @@ case $case in
     scale*) output_config+=$'\noutput HEADLESS-1 scale '"${case#scale}" ;;
     fallback) output_config+=$'\noutput HEADLESS-1 scale 1.5' ;;
     uneven*) output_config+=$'\noutput HEADLESS-1 scale '"${case#uneven}" ;;
+    xwayland) output_config+=$'\noutput HEADLESS-1 scale 2' ;;
 esac
 start_sway "$output_config"
 # Keys reach the program only while a keyboard is in the seat: one that stays.
@@ -214,6 +216,26 @@ fallback | uneven1.75)
     fi
     key Escape
     expect_exit Esc
+    ;;
+
+xwayland)
+    # As an X client on a desktop whose compositor scales by 2 (an X server of its own stands in
+    # for the compositor's): it says so, and to run natively.
+    command -v Xvfb >/dev/null || { echo "SKIP: Xvfb not found"; exit 77; }
+    wayland=$WAYLAND_DISPLAY
+    start_xvfb -screen 0 1920x1080x24
+    export XDG_RUNTIME_DIR=$out/client-run WAYLAND_DISPLAY=$wayland
+    QT_QPA_PLATFORM=xcb "$program" --pattern 107 >"$out/program.log" 2>&1 &
+    app=$!
+    for _ in $(seq 100); do
+        grep -q 'run natively' "$out/program.log" && break
+        sleep 0.05
+    done
+    grep -q 'not 1:1: run natively (QT_QPA_PLATFORM=wayland) or set the display scale to 100 %' \
+        "$out/program.log" || fail "no word that the picture is scaled: $(cat "$out/program.log")"
+    kill "$app"
+    wait "$app" 2>/dev/null
+    app=
     ;;
 
 live)
