@@ -49,12 +49,6 @@ ORDER=(107 101 102 103 110 111 112 113 104 114 115 116 105 109 117 118 120 119
 
 # --- Helpers -----------------------------------------------------------------------------------
 
-expected() {
-    [[ -f $out/expected-$1-$2.png ]] ||
-        "$exporter" --pattern "$1" --size "$2" --output "$out/expected-$1-$2.png" >/dev/null
-    echo "$out/expected-$1-$2.png"
-}
-
 # The screenshot of output $1 in its device pixels, as $2.png.
 shot() { grim -o "$1" "$out/$2.png"; }
 
@@ -94,7 +88,7 @@ start_pointer() {
 point() { echo "$*" >&5; }
 
 # On the test card, without the start hint in its corner.
-start_program() {
+start_wayland_program() {
     QT_QPA_PLATFORM=wayland "$program" --pattern 107 "$@" >"$out/program.log" 2>&1 &
     app=$!
     for _ in $(seq 200); do
@@ -144,7 +138,7 @@ start_pointer
 case $case in
 scale*)
     scale=${case#scale}
-    start_program
+    start_wayland_program
     for id in "${ORDER[@]}"; do
         [[ $id == 107 ]] || key Right
         expect_pattern "$id" HEADLESS-1 1920x1080 "scale$scale-$id"
@@ -171,7 +165,7 @@ monitors)
     swaymsg create_output >/dev/null
     swaymsg output HEADLESS-2 resolution 1280x720 position 1920 0 >/dev/null
     swaymsg focus output HEADLESS-2 >/dev/null
-    start_program
+    start_wayland_program
     expect_window_on HEADLESS-2
     expect_pattern 107 HEADLESS-2 1280x720 second-start
     key Tab
@@ -187,7 +181,7 @@ monitors)
     expect_exit Esc
     # --monitor has the compositor put it on that output, wherever the focus is.
     swaymsg focus output HEADLESS-2 >/dev/null
-    start_program --monitor HEADLESS-1
+    start_wayland_program --monitor HEADLESS-1
     expect_window_on HEADLESS-1
     expect_pattern 107 HEADLESS-1 1920x1080 first-by-name
     # The keyboard stays on the focused output (the compositor's rule): a right click ends it.
@@ -198,9 +192,9 @@ monitors)
 
 fallback | uneven1.75)
     if [[ $case == fallback ]]; then
-        KAROLUX_WAYLAND_PRESENTER=off start_program
+        KAROLUX_WAYLAND_PRESENTER=off start_wayland_program
     else
-        start_program
+        start_wayland_program
     fi
     sleep 1
     shot HEADLESS-1 notice
@@ -239,7 +233,7 @@ xwayland)
     ;;
 
 live)
-    start_program
+    start_wayland_program
     expect_pattern 107 HEADLESS-1 1920x1080 live-scale1
     for scale in 1.5 2; do
         swaymsg output HEADLESS-1 scale $scale >/dev/null
@@ -256,7 +250,7 @@ live)
     ;;
 
 input)
-    start_program
+    start_wayland_program
     expect_pattern 107 HEADLESS-1 1920x1080 input-start
     # The menu's top left is 20 left of and 45 above the click.
     point move 300 200 1920 1080
