@@ -255,9 +255,13 @@ input)
     # The menu's top left is 20 left of and 45 above the click.
     point move 300 200 1920 1080
     point click left
-    sleep 0.5
-    shot HEADLESS-1 menu
-    read -r bw bh bx by < <(difference_box menu "$(expected 107 1920x1080)")
+    for _ in $(seq 30); do
+        sleep 0.1
+        shot HEADLESS-1 menu
+        read -r bw bh bx by < <(difference_box menu "$(expected 107 1920x1080)")
+        # More than the pointer: the menu.
+        [[ -n ${bw:-} ]] && ((bw * bh > 10000)) && break
+    done
     if [[ -z ${bw:-} ]]; then
         fail "no menu opened"
     elif ((bx < 279 || bx > 281 || by < 154 || by > 156)); then
