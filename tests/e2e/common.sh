@@ -4,6 +4,11 @@
 # helpers), and sets $xvfb, $sway, $app, $failures; $helpers lists further processes to end.
 failures=0
 xvfb= sway= sway_run= app= helpers=
+# Waits for the program last this many times longer in a sanitizer build, which runs, and above
+# all exits, several times slower; what a wait's failure says holds for the plain build.
+patience=${KAROLUX_E2E_PATIENCE:-1}
+# The rounds of a waiting loop: $1 times the patience.
+rounds() { seq $(($1 * patience)); }
 
 fail() {
     echo "FAIL: $*" >&2
@@ -74,7 +79,7 @@ await_picture() {
     local want=$1 name=$2
     shift 2
     n=
-    for _ in $(seq 30); do
+    for _ in $(rounds 30); do
         "$@"
         n=$(differing "$out/$name.png" "$want")
         [[ $n == 0 ]] && return 0
@@ -95,7 +100,7 @@ start_program() {
 # Esc ends the program at once with status 0; $* says which run it was.
 quit_with_escape() {
     xdotool key Escape
-    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+    for _ in $(rounds 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
     wait "$app"
     local status=$?
     app=

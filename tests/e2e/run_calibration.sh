@@ -48,7 +48,7 @@ complaints() { grep -cv 'connected to the calibration program' "$out/program.log
 # The status screen: black with a little grey text, nothing else.
 expect_status() {
     local other grey
-    for _ in $(seq 30); do
+    for _ in $(rounds 30); do
         shot "$1"
         other=$(convert "$out/$1.png" -fill black -opaque '#808080' -fill white +opaque black \
             -format '%[fx:round(mean*w*h)]' info:)
@@ -111,7 +111,7 @@ shot after-click
 n=$(differing "$out/after-click.png" "$out/expected-corners.ppm")
 [[ $n == 0 ]] || fail "a left click changed $n pixels (a menu?)"
 xdotool click 3
-for _ in $(seq 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+for _ in $(rounds 20); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$app" 2>/dev/null; then
     fail "the program still runs a second after the right click"
 else

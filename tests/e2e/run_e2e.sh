@@ -161,7 +161,7 @@ fi
 xdotool mousemove 300 200
 start=$(date +%s%N)
 xdotool click 3
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+for _ in $(rounds 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
 wait "$app"
 status=$?
 elapsed=$((($(date +%s%N) - start) / 1000000))

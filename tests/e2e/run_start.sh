@@ -42,7 +42,7 @@ differences() {
 # the box as W H X Y) accepts; leaves the last box in $box.
 await_box() {
     local name=$1 id=$2 fits=$3
-    for _ in $(seq 30); do
+    for _ in $(rounds 30); do
         shot "$name"
         box=$(differences "$name" "$id")
         if [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] &&
@@ -87,7 +87,7 @@ for args in "--pattern 101" "-reverse --pattern=Gray-0-25 -platform xcb"; do
     start_program "${words[@]}"
     name=start-${want}
     ok=
-    for _ in $(seq 15); do
+    for _ in $(rounds 15); do
         shot "$name"
         [[ $(differing "$out/$name.png" "$(expected $want)") == 0 ]] && { ok=1; break; }
         sleep 0.1

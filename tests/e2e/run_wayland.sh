@@ -102,7 +102,7 @@ start_wayland_program() {
 
 # Waits up to a second for the program to end after $1, with status 0.
 expect_exit() {
-    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+    for _ in $(rounds 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
     if kill -0 "$app" 2>/dev/null; then
         fail "the program still runs a second after $1"
         return
@@ -255,7 +255,7 @@ input)
     # The menu's top left is 20 left of and 45 above the click.
     point move 300 200 1920 1080
     point click left
-    for _ in $(seq 30); do
+    for _ in $(rounds 30); do
         sleep 0.1
         shot HEADLESS-1 menu
         read -r bw bh bx by < <(difference_box menu "$(expected 107 1920x1080)")
@@ -274,7 +274,7 @@ input)
     # window's again.
     for close in Return Escape space; do
         key a
-        for _ in $(seq 30); do
+        for _ in $(rounds 30); do
             sleep 0.1
             shot HEADLESS-1 "about-$close"
             n=$(differing "$out/about-$close.png" "$(expected 107 1920x1080)")
