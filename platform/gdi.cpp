@@ -8,6 +8,7 @@
 // [SECTION] Drawing
 #include "platform/gdi.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -28,9 +29,26 @@ struct PenObj {
     COLORREF colour = 0;
 };
 struct BrushObj {
+    BrushObj(bool null, COLORREF colour, std::shared_ptr<const Pattern8> pattern)
+        : null(null), colour(colour), pattern(std::move(pattern)) {}
     bool null = false;
     COLORREF colour = 0;
-    std::shared_ptr<const Pattern8> pattern;
+    std::shared_ptr<const Pattern8> pattern;  // colour values, turned into pixels by PatternFor
+    // The pattern as pixels of the layout last drawn on.
+    mutable std::shared_ptr<const Pattern8> pixels;
+    mutable PixelLayout pixelsLayout = kPixelLayout;
+
+    std::shared_ptr<const Pattern8> PatternFor(PixelLayout layout) const {
+        if (!pattern) return nullptr;
+        if (!pixels || pixelsLayout != layout) {
+            auto made = std::make_shared<Pattern8>();
+            for (std::size_t i = 0; i < made->size(); ++i)
+                (*made)[i] = PixelFromColor((*pattern)[i], layout);
+            pixels = std::move(made);
+            pixelsLayout = layout;
+        }
+        return pixels;
+    }
 };
 struct BitmapObj {
     std::unique_ptr<Surface> pixels;
@@ -241,19 +259,19 @@ HGDIOBJ GetStockObject(int id) {
 
 HPEN CreatePen(int style, int width, COLORREF colour) {
     const bool null = style == PS_NULL;
-    const HPEN h = T().Add(PenObj{null, colour & 0xFFFFFF}, false);
+    const HPEN h = T().Add(PenObj{null, ColorValue(colour)}, false);
     return HPEN(Log("CreatePen", {style, width, std::int32_t(colour)}, h));
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {
-    const HBRUSH h = T().Add(BrushObj{false, colour & 0xFFFFFF, nullptr}, false);
+    const HBRUSH h = T().Add(BrushObj{false, ColorValue(colour), nullptr}, false);
     return HBRUSH(Log("CreateSolidBrush", {std::int32_t(colour)}, h));
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
     HBRUSH h = 0;
     if (lb && lb->lbStyle == BS_SOLID) {
-        h = T().Add(BrushObj{false, lb->lbColor & 0xFFFFFF, nullptr}, false);
+        h = T().Add(BrushObj{false, ColorValue(lb->lbColor), nullptr}, false);
     } else if (lb && lb->lbStyle == BS_NULL) {
         h = T().Add(BrushObj{true, 0, nullptr}, false);
     } else if (lb && lb->lbStyle == BS_PATTERN) {
@@ -262,8 +280,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
             auto pattern = std::make_shared<Pattern8>();
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
-                    (*pattern)[y * 8 + x] =
-                        PixelFromColor(s.PixelAt(x % s.Width(), y % s.Height()));
+                    (*pattern)[y * 8 + x] = s.PixelAt(x % s.Width(), y % s.Height());
             h = T().Add(BrushObj{false, 0, std::move(pattern)}, false);
         }
     }
@@ -275,9 +292,10 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
 
 HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels) {
     if (w < 1 || h < 1 || w > 32767 || h > 32767 || pixels.size() != std::size_t(w) * h) return 0;
-    auto surface = std::make_unique<Surface>(w, h);
+    const bool deep = std::any_of(pixels.begin(), pixels.end(), IsRGB10);
+    auto surface = std::make_unique<Surface>(w, h, 0, LayoutForDepth(deep ? 10 : 8));
     std::uint32_t* out = surface->Data();
-    for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = PixelFromColor(pixels[i]);
+    for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = surface->PixelOf(pixels[i]);
     return T().Add(BitmapObj{std::move(surface)}, false);
 }
 
@@ -392,13 +410,13 @@ BOOL DeleteDC(HDC hdc) {
 
 COLORREF SetTextColor(HDC hdc, COLORREF colour) {
     DCObj* dc = LookupAs<DCObj>(hdc, "SetTextColor");
-    const COLORREF old = dc ? std::exchange(dc->textColor, colour & 0xFFFFFF) : CLR_INVALID;
+    const COLORREF old = dc ? std::exchange(dc->textColor, ColorValue(colour)) : CLR_INVALID;
     return COLORREF(Log("SetTextColor", {hdc, std::int32_t(colour)}, std::int32_t(old)));
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF colour) {
     DCObj* dc = LookupAs<DCObj>(hdc, "SetBkColor");
-    const COLORREF old = dc ? std::exchange(dc->bkColor, colour & 0xFFFFFF) : CLR_INVALID;
+    const COLORREF old = dc ? std::exchange(dc->bkColor, ColorValue(colour)) : CLR_INVALID;
     return COLORREF(Log("SetBkColor", {hdc, std::int32_t(colour)}, std::int32_t(old)));
 }
 
@@ -410,6 +428,11 @@ int SetBkMode(HDC hdc, int mode) {
         dc->opaque = mode == OPAQUE;
     }
     return Log("SetBkMode", {hdc, mode}, old);
+}
+
+int GetChannelBits(HDC hdc) {
+    const DCObj* dc = LookupAs<DCObj>(hdc, "GetChannelBits");
+    return dc && dc->surface ? dc->surface->ChannelBits() : 0;
 }
 
 bool GetContextView(HDC hdc, ContextView& view) {
@@ -440,9 +463,9 @@ Tools ToolsOf(HDC hdc, const char* op) {
     tools.brush = brush && !brush->null ? brush : nullptr;
     return tools;
 }
-Paint PaintOf(const BrushObj& b) {
-    Paint p = Paint::Solid(PixelFromColor(b.colour));
-    p.pattern = b.pattern;  // anchored at the context's origin, which is the surface's
+Paint PaintOf(const BrushObj& b, const Surface& s) {
+    Paint p = Paint::Solid(s.PixelOf(b.colour));
+    p.pattern = b.PatternFor(s.Layout());  // anchored at the context's origin, the surface's
     return p;
 }
 }  // namespace
@@ -457,16 +480,16 @@ BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
         if (tools.pen) {
             // The outline's sides come first: then the rasteriser sees a band's rows made alike
             // before the inside arrives, and writes that only once. The pieces do not overlap.
-            const Paint pen = Paint::Solid(PixelFromColor(tools.pen->colour));
+            const Paint pen = Paint::Solid(s.PixelOf(tools.pen->colour));
             if (r > l && b > t) {
                 s.FillBox(l, t + 1, l + 1, b - 1, pen);
                 if (r - 1 > l) s.FillBox(r - 1, t + 1, r, b - 1, pen);
                 s.FillBox(l, t, r, t + 1, pen);
                 if (b - 1 > t) s.FillBox(l, b - 1, r, b, pen);
             }
-            if (tools.brush) s.FillBox(l + 1, t + 1, r - 1, b - 1, PaintOf(*tools.brush));
+            if (tools.brush) s.FillBox(l + 1, t + 1, r - 1, b - 1, PaintOf(*tools.brush, s));
         } else if (tools.brush) {
-            s.FillBox(l, t, r - 1, b - 1, PaintOf(*tools.brush));
+            s.FillBox(l, t, r - 1, b - 1, PaintOf(*tools.brush, s));
         }
     }
     return BOOL(Log("Rectangle", {hdc, left, top, right, bottom}, tools.dc != nullptr));
@@ -479,9 +502,9 @@ BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
         Surface& s = *tools.dc->surface;
         std::int32_t l = std::min(left, right), r = std::max(left, right);
         std::int32_t t = std::min(top, bottom), b = std::max(top, bottom);
-        const Paint fill = tools.brush ? PaintOf(*tools.brush) : Paint{};
+        const Paint fill = tools.brush ? PaintOf(*tools.brush, s) : Paint{};
         if (tools.pen) {
-            const Paint pen = Paint::Solid(PixelFromColor(tools.pen->colour));
+            const Paint pen = Paint::Solid(s.PixelOf(tools.pen->colour));
             s.FillEllipse(l, t, r, b, &pen, tools.brush ? &fill : nullptr);
         } else if (tools.brush) {
             s.FillEllipse(l, t, r - 1, b - 1, &fill, &fill);
@@ -506,7 +529,7 @@ BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y) {
     if (tools.dc) {
         if (tools.pen)
             tools.dc->surface->Line(tools.dc->x, tools.dc->y, x, y,
-                                    PixelFromColor(tools.pen->colour));
+                                    tools.dc->surface->PixelOf(tools.pen->colour));
         tools.dc->x = x;
         tools.dc->y = y;
     }

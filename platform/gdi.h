@@ -52,6 +52,30 @@ constexpr std::uint8_t GetBValue(COLORREF c) {
     return static_cast<std::uint8_t>(c >> 16);
 }
 
+// Colour value with 10-bit codes, for surfaces of 10 bits a channel: bit 31 set, then blue, green
+// and red in ten bits each, red lowest. An 8-bit surface shows it rounded to 8 bits; a 10-bit one
+// shows an 0x00BBGGRR value with its codes scaled to 10 bits (surface.h has both rules).
+constexpr COLORREF RGB10(std::uint16_t r, std::uint16_t g, std::uint16_t b) {
+    return 0x80000000u | (COLORREF(b & 0x3FFu) << 20) | (COLORREF(g & 0x3FFu) << 10) |
+           COLORREF(r & 0x3FFu);
+}
+constexpr bool IsRGB10(COLORREF c) {
+    return (c & 0xC0000000u) == 0x80000000u;
+}
+constexpr std::uint16_t GetR10Value(COLORREF c) {
+    return static_cast<std::uint16_t>(c & 0x3FFu);
+}
+constexpr std::uint16_t GetG10Value(COLORREF c) {
+    return static_cast<std::uint16_t>((c >> 10) & 0x3FFu);
+}
+constexpr std::uint16_t GetB10Value(COLORREF c) {
+    return static_cast<std::uint16_t>((c >> 20) & 0x3FFu);
+}
+// What a pen, brush or pixel keeps of a colour value: RGB10 as it is, otherwise the low 24 bits.
+constexpr COLORREF ColorValue(COLORREF c) {
+    return IsRGB10(c) ? c & 0xBFFFFFFFu : c & 0x00FFFFFFu;
+}
+
 struct RECT {
     std::int16_t left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -98,7 +122,8 @@ HBRUSH CreateSolidBrush(COLORREF colour);
 // 8 x 8 pixels, so the bitmap may be deleted before the brush.
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb);
 // A bitmap of w x h pixels given top row first as colour values; the loader of resources and the
-// tests make bitmaps with it. Returns 0 for an empty or oversized bitmap.
+// tests make bitmaps with it. It has 10 bits a channel when any of them is RGB10, else 8.
+// Returns 0 for an empty or oversized bitmap.
 HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels);
 // Selects a pen, brush, font or bitmap (bitmaps into memory contexts only); returns the object it
 // replaced, or 0 when nothing was selected.
@@ -109,6 +134,9 @@ BOOL DeleteObject(HGDIOBJ object);
 // A memory context holding a 1 x 1 stock bitmap until a bitmap is selected into it.
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
+// The bits a channel of the context's surface holds, 8 or 10; 0 for a bad handle. Patterns that
+// work in levels take theirs from it.
+int GetChannelBits(HDC hdc);
 
 // [SECTION] Drawing ---------------------------------------------------------------------------
 //

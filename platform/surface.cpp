@@ -16,10 +16,11 @@ namespace platform {
 using band::Command;
 using band::Extra;
 
-Surface::Surface(int width, int height, COLORREF fill)
+Surface::Surface(int width, int height, COLORREF fill, PixelLayout layout)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
-      pixels_(std::size_t(width_) * std::size_t(height_), PixelFromColor(fill)) {}
+      layout_(layout),
+      pixels_(std::size_t(width_) * std::size_t(height_), PixelFromColor(fill, layout)) {}
 
 Surface::~Surface() = default;
 
@@ -31,7 +32,7 @@ std::span<const std::uint32_t> Surface::Pixels() {
 COLORREF Surface::PixelAt(int x, int y) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     Flush();
-    return ColorFromPixel(pixels_[std::size_t(y) * width_ + x]);
+    return ColorFromPixel(pixels_[std::size_t(y) * width_ + x], layout_);
 }
 
 // [SECTION] Recording ---------------------------------------------------------------------------
@@ -156,6 +157,8 @@ void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t 
             src.pixels_.data() + std::size_t(row + offY) * src.width_ + (dx0 + offX);
         copy->insert(copy->end(), from, from + (dx1 - dx0));
     }
+    if (src.layout_ != layout_)
+        for (std::uint32_t& p : *copy) p = PixelFromColor(ColorFromPixel(p, src.layout_), layout_);
     Command c{dx0, dy0, dx1, dy1};
     c.kind = Command::Kind::Blit;
     Extra e;

@@ -1,4 +1,5 @@
-// A 32-bit pixel surface: the screen, a window's backing store or a bitmap.
+// A 32-bit pixel surface: the screen, a window's backing store or a bitmap, of 8 or 10 bits a
+// channel.
 //
 // Drawing calls do not write pixels at once: they are recorded, and the record is rasterised in
 // bands of rows that stay in cache, so that patterns drawn column by column cost what a fill costs.
@@ -22,16 +23,56 @@ struct Command;
 struct Extra;
 }  // namespace band
 
-// The one conversion between colour values (0x00BBGGRR) and stored pixels. The layout is the
-// toolkit's native one, so that a frame goes to the screen without being converted: a 32-bit word
-// 0xFFRRGGBB. Whatever reads or writes pixels goes through these two functions.
-enum class PixelLayout { Xrgb8888 };
+// How a surface stores its pixels in 32-bit words; chosen when the surface is made. Both are the
+// toolkit's native layouts, so that a frame goes to the screen without being converted.
+enum class PixelLayout : std::uint8_t {
+    // 8 bits a channel: the word 0xFFRRGGBB.
+    Xrgb8888,
+    // 10 bits a channel: the word 0b11 RRRRRRRRRR GGGGGGGGGG BBBBBBBBBB, the toolkits' RGB30.
+    Xrgb2101010,
+};
+// The layout of a surface made without one: 8 bits a channel.
 constexpr PixelLayout kPixelLayout = PixelLayout::Xrgb8888;
-constexpr std::uint32_t PixelFromColor(COLORREF c) {
-    return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+
+// The one place a depth picks its layout: 10 bits a channel, or else 8.
+constexpr PixelLayout LayoutForDepth(int channelBits) {
+    return channelBits == 10 ? PixelLayout::Xrgb2101010 : PixelLayout::Xrgb8888;
 }
-constexpr COLORREF ColorFromPixel(std::uint32_t p) {
-    return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
+constexpr int ChannelBits(PixelLayout layout) {
+    return layout == PixelLayout::Xrgb2101010 ? 10 : 8;
+}
+
+// An 8-bit code as a 10-bit one, v * 1023 / 255 rounded to nearest (never a tie: 255 is odd),
+// so that every 8-bit colour looks the same at either depth; and back, likewise rounded.
+constexpr std::uint32_t Code10From8(std::uint32_t v) {
+    return (v * 1023 + 127) / 255;
+}
+constexpr std::uint32_t Code8From10(std::uint32_t v) {
+    return (v * 255 + 511) / 1023;
+}
+
+// The one conversion between colour values (0x00BBGGRR, or RGB10 with 10-bit codes) and stored
+// pixels. A colour value of the other depth is converted by the two rules above; reading a pixel
+// gives a colour value of the surface's depth, so every pixel comes back as it was stored.
+// Whatever reads or writes pixels goes through these two functions.
+constexpr std::uint32_t PixelFromColor(COLORREF c, PixelLayout layout = kPixelLayout) {
+    if (layout == PixelLayout::Xrgb8888) {
+        if (IsRGB10(c))
+            c = RGB(std::uint8_t(Code8From10(GetR10Value(c))),
+                    std::uint8_t(Code8From10(GetG10Value(c))),
+                    std::uint8_t(Code8From10(GetB10Value(c))));
+        return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+    }
+    std::uint32_t r = GetR10Value(c), g = GetG10Value(c), b = GetB10Value(c);
+    if (!IsRGB10(c))
+        r = Code10From8(GetRValue(c)), g = Code10From8(GetGValue(c)), b = Code10From8(GetBValue(c));
+    return 0xC0000000u | (r << 20) | (g << 10) | b;
+}
+constexpr COLORREF ColorFromPixel(std::uint32_t p, PixelLayout layout = kPixelLayout) {
+    if (layout == PixelLayout::Xrgb8888)
+        return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
+    return RGB10(std::uint16_t((p >> 20) & 0x3FFu), std::uint16_t((p >> 10) & 0x3FFu),
+                 std::uint16_t(p & 0x3FFu));
 }
 
 // 8 x 8 pixels of a pattern brush, row 0 first.
@@ -66,13 +107,17 @@ struct CacheLineAllocator {
 class Surface {
   public:
     // Sizes from 1 x 1 up; throws std::bad_alloc when the pixels cannot be had.
-    Surface(int width, int height, COLORREF fill = 0);
+    Surface(int width, int height, COLORREF fill = 0, PixelLayout layout = kPixelLayout);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    PixelLayout Layout() const { return layout_; }
+    int ChannelBits() const { return platform::ChannelBits(layout_); }
+    // A colour value as this surface stores it.
+    std::uint32_t PixelOf(COLORREF c) const { return PixelFromColor(c, layout_); }
 
     // Rasterises everything recorded so far.
     void Flush();
@@ -80,7 +125,7 @@ class Surface {
     std::span<const std::uint32_t> Pixels();
     // For a toolkit image over the same memory; the caller flushes before reading it.
     std::uint32_t* Data() { return pixels_.data(); }
-    COLORREF PixelAt(int x, int y);  // flushed; 0 outside
+    COLORREF PixelAt(int x, int y);  // flushed; at the surface's depth; 0 outside
 
     // Recording, clipped to the surface: half-open boxes [x0, x1) x [y0, y1).
     void FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -92,7 +137,8 @@ class Surface {
     // A one-pixel line from (x0, y0) towards (x1, y1), the end point left out.
     void Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
               std::uint32_t pixel);
-    // Copies w x h pixels of src (flushed) from (sx, sy) to (x, y), clipped on both sides.
+    // Copies w x h pixels of src (flushed) from (sx, sy) to (x, y), clipped on both sides; those
+    // of a source of the other depth are converted.
     void Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
               std::int32_t sx, std::int32_t sy);
 
@@ -113,6 +159,7 @@ class Surface {
     bool JoinColumns(std::int32_t x, std::int32_t y0, std::int32_t y1, std::uint32_t pixel);
 
     int width_, height_;
+    PixelLayout layout_;
     int threads_ = 0;  // 0: chosen by size
     int bandRows_ = 0;
     int streaming_ = -1;  // -1: chosen by size

@@ -336,8 +336,8 @@ int DrawTextOn(Surface& surface, const FontData& font, const TextStyle& style,
     const std::int32_t cx0 = r.left, cy0 = r.top, cx1 = r.right, cy1 = r.bottom;
     if (cx0 >= cx1 || cy0 >= cy1) return height;
 
-    const Paint ink{PixelFromColor(style.text), nullptr};
-    const Paint background{PixelFromColor(style.background), nullptr};
+    const Paint ink{surface.PixelOf(style.text), nullptr};
+    const Paint background{surface.PixelOf(style.background), nullptr};
     const std::int32_t left = r.left;
     std::int32_t top = r.top;
     for (const Line& line : lines) {

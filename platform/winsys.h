@@ -295,6 +295,7 @@ struct MONITORINFO {
     // The picture reaches these device pixels one to one; false where the system is known to
     // resample it (a compositor that scales what it cannot show otherwise).
     bool exact = true;
+    int channelBits = 8;  // bits a channel of what the program paints there: 8 or 10
 };
 
 // The monitors in the system's order; empty without a display.

@@ -344,11 +344,12 @@ void TKaroluxWindow::ShowOverlay(Overlay what) {
         const RECT screen = info.rcMonitor;
         char facts[320];
         std::snprintf(facts, sizeof facts,
-                      "Monitor %d: %s\n%d x %d device pixels, %s\npixel ratio %g\n%.2f Hz\n%.*s",
+                      "Monitor %d: %s\n%d x %d device pixels, %s\npixel ratio %g\n%.2f Hz\n%d bits "
+                      "a channel\n%.*s",
                       number, info.name.c_str(), screen.right - screen.left,
                       screen.bottom - screen.top, info.exact ? "1:1" : "not 1:1 (scaled)",
-                      info.pixelRatio, info.refreshRate, int(PatternName(testId_).size()),
-                      PatternName(testId_).data());
+                      info.pixelRatio, info.refreshRate, info.channelBits,
+                      int(PatternName(testId_).size()), PatternName(testId_).data());
         text = facts;
     } else if (what == Overlay::Help) {
         for (const HelpRow& row : kHelpRows)

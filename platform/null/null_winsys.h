@@ -83,6 +83,7 @@ struct Monitor {
     double pixelRatio = 1.0;
     double refreshRate = 60.0;
     bool exact = true;
+    int channelBits = 8;  // 8 or 10: the depth of the screen's surface while it is the desktop
 };
 // The monitors, the first of them primary, and the first the desktop; none: there is no display,
 // and no window can be made. A new session has one monitor of 800 x 600. Full-screen windows move

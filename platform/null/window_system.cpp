@@ -54,7 +54,8 @@ void UseMonitor(Session& s, std::size_t index) {
     if (index < s.monitors.size()) {
         const Monitor& m = s.monitors[index];
         s.screen = std::make_unique<Surface>(std::clamp<int>(m.width, 1, 32767),
-                                             std::clamp<int>(m.height, 1, 32767), 0xFFFFFF);
+                                             std::clamp<int>(m.height, 1, 32767), 0xFFFFFF,
+                                             LayoutForDepth(m.channelBits));
         s.desktop.emplace(*s.screen);
         origin = POINT{m.x, m.y};
     }
@@ -468,6 +469,7 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
     info->pixelRatio = m.pixelRatio;
     info->refreshRate = m.refreshRate;
     info->exact = m.exact;
+    info->channelBits = ChannelBits(LayoutForDepth(m.channelBits));
     return TRUE;
 }
 
@@ -610,7 +612,7 @@ std::vector<COLORREF> Capture(HWND hwnd) {
     if (!surface) return out;
     const auto pixels = surface->Pixels();  // flushed
     out.reserve(pixels.size());
-    for (std::uint32_t p : pixels) out.push_back(ColorFromPixel(p));
+    for (std::uint32_t p : pixels) out.push_back(ColorFromPixel(p, surface->Layout()));
     return out;
 }
 

@@ -166,7 +166,7 @@ std::optional<Picture> CopyBitmap(HBITMAP bitmap) {
         Picture p{s.Width(), s.Height(), {}};
         const auto pixels = s.Pixels();
         p.pixels.reserve(pixels.size());
-        for (std::uint32_t px : pixels) p.pixels.push_back(ColorFromPixel(px));
+        for (std::uint32_t px : pixels) p.pixels.push_back(ColorFromPixel(px, s.Layout()));
         out = std::move(p);
     }
     if (old) SelectObject(dc, old);

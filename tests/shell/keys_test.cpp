@@ -172,7 +172,8 @@ TEST(Overlay, ShowsTheMonitorAndPatternAndLeavesThePixelsAlone) {
     null::Pump();
     const std::string text = GetOverlayText(w.HWindow);
     EXPECT_EQ(text,
-              "Monitor 1: NULL-1\n800 x 600 device pixels, 1:1\npixel ratio 1\n60.00 Hz\nRED");
+              "Monitor 1: NULL-1\n800 x 600 device pixels, 1:1\npixel ratio 1\n60.00 Hz\n8 bits a "
+              "channel\nRED");
     EXPECT_EQ(kxtest::DiffersFromPattern(w.HWindow, shell::CM_RED), 0);
     EXPECT_EQ(recorder.CallsNamed("SetTimer").back().args,
               (std::vector<std::int32_t>{w.HWindow, 1, 3000}));

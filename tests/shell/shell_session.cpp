@@ -44,7 +44,8 @@ int DiffersFromPattern(platform::HWND hwnd, platform::WORD id) {
     const platform::Surface* surface = platform::null::WindowSurface(hwnd);
     if (!surface) return -1;
     const std::vector<platform::COLORREF> shown = platform::null::Capture(hwnd);
-    const Screenshot expected = PaintPattern(id, surface->Width(), surface->Height());
+    const Screenshot expected =
+        PaintPattern(id, surface->Width(), surface->Height(), surface->ChannelBits());
     if (expected.pixels.size() != shown.size()) return -1;
     int differ = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) differ += shown[i] != expected.pixels[i];

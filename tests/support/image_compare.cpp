@@ -60,7 +60,8 @@ Image ImageOf(platform::Surface& surface) {
     Image image{surface.Width(), surface.Height(), {}};
     const auto pixels = surface.Pixels();
     image.pixels.reserve(pixels.size());
-    for (std::uint32_t p : pixels) image.pixels.push_back(platform::ColorFromPixel(p));
+    for (std::uint32_t p : pixels)
+        image.pixels.push_back(platform::ColorFromPixel(p, surface.Layout()));
     return image;
 }
 

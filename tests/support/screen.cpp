@@ -51,8 +51,8 @@ std::vector<Call> Normalised(const std::vector<Call>& calls) {
     return out;
 }
 
-Screenshot PaintPattern(std::uint16_t id, int W, int H) {
-    Surface screen(W, H);
+Screenshot PaintPattern(std::uint16_t id, int W, int H, int channelBits) {
+    Surface screen(W, H, 0, LayoutForDepth(channelBits));
     DesktopScope desktop(screen);
     const HINSTANCE instance = resources::KaroluxInstance();
     ResetDiagnostics();

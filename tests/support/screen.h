@@ -45,7 +45,8 @@ struct SizeName {
     }
 };
 
-// Paints pattern `id` once on a W x H screen with the program's resources.
-Screenshot PaintPattern(std::uint16_t id, int W, int H);
+// Paints pattern `id` once on a W x H screen of `channelBits` (8 or 10) with the program's
+// resources; the pixels are colour values of that depth.
+Screenshot PaintPattern(std::uint16_t id, int W, int H, int channelBits = 8);
 
 }  // namespace kxtest
