@@ -208,8 +208,25 @@ TEST(Overlay, SaysWhenThePictureIsNotOneToOne) {
     null::PressKey(running.Hwnd(), 'I');
     EXPECT_EQ(GetOverlayText(running.Hwnd()),
               "Monitor 1: SCALED-1\n1920 x 1080 device pixels, not 1:1 (scaled)\npixel ratio "
-              "1.5\n60.00 Hz\n"
+              "1.5\n60.00 Hz\n8 bits a channel\n"
               "Karolux");
+}
+
+// On a screen of 10 bits a channel the window paints 10-bit codes, and the overlay says so.
+TEST(Overlay, SaysTheScreensDepth) {
+    RunningApp running;
+    auto& w = running.Window();
+    null::Monitor deep{"DEEP-1", 0, 0, 640, 480};
+    deep.channelBits = 10;
+    null::SetMonitors({deep});
+    null::Pump();
+    ASSERT_EQ(null::WindowSurface(w.HWindow)->ChannelBits(), 10);
+    EXPECT_EQ(kxtest::DiffersFromPattern(w.HWindow, shell::CM_KAROLUX), 0);
+    EXPECT_EQ(null::Capture(w.HWindow)[641], RGB10(257, 257, 257)) << "the field's 0x404040";
+    null::PressKey(w.HWindow, 'I');
+    EXPECT_NE(GetOverlayText(w.HWindow).find("\n60.00 Hz\n10 bits a channel\nKarolux"),
+              std::string::npos)
+        << GetOverlayText(w.HWindow);
 }
 
 TEST(Cursor, HidesWhenThePointerRestsAndReturnsWhenItMoves) {

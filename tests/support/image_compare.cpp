@@ -94,6 +94,8 @@ std::string WriteFailureImage(const Image& image, std::string_view name) {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out << "P6\n" << image.W << " " << image.H << "\n255\n";
         for (COLORREF c : image.pixels) {
+            // A 10-bit colour is shown at 8 bits, as an 8-bit surface shows it.
+            if (platform::IsRGB10(c)) c = platform::ColorFromPixel(platform::PixelFromColor(c));
             const char rgb[3] = {char(platform::GetRValue(c)), char(platform::GetGValue(c)),
                                  char(platform::GetBValue(c))};
             out.write(rgb, 3);
