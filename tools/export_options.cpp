@@ -113,6 +113,14 @@ std::string ParsePattern(std::string_view text, bool& all, std::uint16_t& id) {
     return "no pattern " + Quoted(text) + ": give an id or a name from --list, or \"all\"";
 }
 
+std::string ParseDepth(std::string_view text, int& depth) {
+    if (text == "8" || text == "10") {
+        depth = text == "8" ? 8 : 10;
+        return {};
+    }
+    return "no depth " + Quoted(text) + ": give 8 or 10 (bits a channel)";
+}
+
 Parsed ParseArguments(std::span<const std::string_view> args) {
     Parsed result;
     Options& o = result.options;
@@ -131,7 +139,7 @@ Parsed ParseArguments(std::span<const std::string_view> args) {
     }
     if (o.action == Action::Version) return result;
 
-    bool havePattern = false, haveSize = false, haveOutput = false, list = false;
+    bool havePattern = false, haveSize = false, haveOutput = false, haveDepth = false, list = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view name = args[i];
         if (name == "--list") {
@@ -150,6 +158,7 @@ Parsed ParseArguments(std::span<const std::string_view> args) {
         bool* seen = name == "--pattern"  ? &havePattern
                      : name == "--size"   ? &haveSize
                      : name == "--output" ? &haveOutput
+                     : name == "--depth"  ? &haveDepth
                                           : nullptr;
         if (!seen) return fail("unknown option " + Quoted(name) + " (see --help)");
         if (*seen) return fail(std::string(name) + " is given twice");
@@ -164,11 +173,13 @@ Parsed ParseArguments(std::span<const std::string_view> args) {
         if (name == "--pattern") error = ParsePattern(value, o.allPatterns, o.pattern);
         if (name == "--size") error = ParseSizeList(value, o.sizes);
         if (name == "--output") o.output = std::string(value);
+        if (name == "--depth") error = ParseDepth(value, o.depth);
         if (!error.empty()) return fail(error);
     }
 
     if (list) {
-        if (havePattern || haveSize || haveOutput) return fail("--list takes no other options");
+        if (havePattern || haveSize || haveOutput || haveDepth)
+            return fail("--list takes no other options");
         o.action = Action::List;
         return result;
     }
@@ -185,12 +196,12 @@ Parsed ParseArguments(std::span<const std::string_view> args) {
 
 std::string HelpText() {
     return "Usage:\n"
-           "  karolux-render --pattern ID|NAME --size WxH --output FILE.png|-\n"
-           "  karolux-render --pattern all --size WxH[,WxH...] --output DIR\n"
+           "  karolux-render --pattern ID|NAME --size WxH [--depth 8|10] --output FILE.png|-\n"
+           "  karolux-render --pattern all --size WxH[,WxH...] [--depth 8|10] --output DIR\n"
            "  karolux-render --list | --help | --version\n"
            "\n"
            "Renders test patterns, exactly as the program shows them on a screen of W x H pixels,\n"
-           "into 8-bit RGB PNG files.\n"
+           "into RGB PNG files.\n"
            "\n"
            "  --pattern ID    a pattern by its id or its name from --list (\"101\", \"grid\",\n"
            "                  in any case), or \"all\" for every pattern\n"
@@ -199,6 +210,10 @@ std::string HelpText() {
            "  --output PATH   the PNG file to write, or \"-\" for standard output; with \"all\",\n"
            "                  the folder to write ID-NAME.png into (created if missing), and\n"
            "                  with several sizes its subfolders WxH/\n"
+           "  --depth BITS    the screen's bits a channel: 8 (the default) writes 8-bit\n"
+           "                  PNGs; 10 paints as on a 10-bit screen and writes 16-bit PNGs\n"
+           "                  whose samples are the 10-bit codes scaled up (v * 64 + v / 16)\n"
+           "                  with an sBIT chunk of 10\n"
            "  --list          print each pattern's id, name and menu text\n"
            "  --help          print this text\n"
            "  --version       print the version\n"

@@ -36,6 +36,7 @@ struct Options {
     std::uint16_t pattern = 0;  // when not all
     std::vector<Size> sizes;
     std::string output;  // "-": standard output
+    int depth = 8;       // bits a channel of the screen painted: 8 (8-bit PNG) or 10 (16-bit PNG)
 };
 
 struct Parsed {
@@ -50,6 +51,7 @@ Parsed ParseArguments(std::span<const std::string_view> args);
 std::string ParseSize(std::string_view text, Size& size);
 std::string ParseSizeList(std::string_view text, std::vector<Size>& sizes);
 std::string ParsePattern(std::string_view text, bool& all, std::uint16_t& id);
+std::string ParseDepth(std::string_view text, int& depth);
 
 // "101-grid.png"
 std::string FileName(const render::PatternInfo& pattern);

@@ -124,8 +124,22 @@ std::uint64_t SurfaceRows::Fingerprint(int y) const {
 void SurfaceRows::Read(int y, std::span<std::uint8_t> out) const {
     const std::uint32_t* in = &pixels_[std::size_t(y) * std::size_t(width_)];
     std::uint8_t* o = out.data();
+    if (Deep()) {
+        auto put = [&o](std::uint32_t code) {
+            const std::uint32_t v = code * 64 + code / 16;
+            *o++ = std::uint8_t(v >> 8);
+            *o++ = std::uint8_t(v);
+        };
+        for (int x = 0; x < width_; ++x) {
+            const platform::COLORREF c = platform::ColorFromPixel(in[x], layout_);
+            put(platform::GetR10Value(c));
+            put(platform::GetG10Value(c));
+            put(platform::GetB10Value(c));
+        }
+        return;
+    }
     for (int x = 0; x < width_; ++x, o += 3) {
-        const platform::COLORREF c = platform::ColorFromPixel(in[x]);
+        const platform::COLORREF c = platform::ColorFromPixel(in[x], layout_);
         o[0] = platform::GetRValue(c);
         o[1] = platform::GetGValue(c);
         o[2] = platform::GetBValue(c);
@@ -146,6 +160,11 @@ std::string WritePng(ByteSink& sink, const PngRows& rows, PngFilter filter,
     // Bit depth, colour type 2 (RGB), deflate, adaptive filtering, no interlace.
     header.insert(header.end(), {std::uint8_t(depth), 2, 0, 0, 0});
     if (int e = WriteChunk(sink, "IHDR", header)) return failed(e);
+    if (const int bits = rows.SignificantBits(); bits < depth) {
+        // Before the pixels: the bits of each of R, G and B that carry the picture.
+        const std::uint8_t sbit[3] = {std::uint8_t(bits), std::uint8_t(bits), std::uint8_t(bits)};
+        if (int e = WriteChunk(sink, "sBIT", sbit)) return failed(e);
+    }
 
     // The zlib stream: its header (deflate, 32 KiB window, fastest), the blocks, Adler-32.
     std::vector<std::uint8_t> idat = {0x78, 0x01};

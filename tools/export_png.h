@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/surface.h"
+
 namespace exporter {
 
 // Where the picture's rows come from, in the file's sample order. The writer asks which rows are
@@ -18,6 +20,8 @@ class PngRows {
     virtual int Height() const = 0;
     // 8 or 16 bits a sample; samples of 16 bits are read most significant byte first.
     virtual int BitDepth() const = 0;
+    // The bits of each sample that carry the picture; fewer than BitDepth() writes an sBIT chunk.
+    virtual int SignificantBits() const { return BitDepth(); }
     // Whether rows a and b hold the same pixels.
     virtual bool Same(int a, int b) const = 0;
     // A fingerprint of row y: rows with the same pixels have the same one.
@@ -26,21 +30,27 @@ class PngRows {
     virtual void Read(int y, std::span<std::uint8_t> out) const = 0;
 };
 
-// Surface pixels (R, G, B, X bytes in memory), row by row, as 8-bit RGB.
+// Surface pixels of `layout`, row by row: those of 8 bits a channel as 8-bit RGB; those of 10 as
+// 16-bit RGB, each code v as v * 64 + v / 16 (its bits repeated, so 0 and 1023 become 0 and
+// 65535), of which 10 bits are significant.
 class SurfaceRows final : public PngRows {
   public:
-    SurfaceRows(int width, int height, std::span<const std::uint32_t> pixels)
-        : width_(width), height_(height), pixels_(pixels) {}
+    SurfaceRows(int width, int height, std::span<const std::uint32_t> pixels,
+                platform::PixelLayout layout = platform::PixelLayout::Rgbx8888)
+        : width_(width), height_(height), pixels_(pixels), layout_(layout) {}
     int Width() const override { return width_; }
     int Height() const override { return height_; }
-    int BitDepth() const override { return 8; }
+    int BitDepth() const override { return Deep() ? 16 : 8; }
+    int SignificantBits() const override { return Deep() ? 10 : 8; }
     bool Same(int a, int b) const override;
     std::uint64_t Fingerprint(int y) const override;
     void Read(int y, std::span<std::uint8_t> out) const override;
 
   private:
+    bool Deep() const { return platform::ChannelBits(layout_) == 10; }
     int width_, height_;
     std::span<const std::uint32_t> pixels_;
+    platform::PixelLayout layout_;
 };
 
 // Row filters of the format, by their number in the file.

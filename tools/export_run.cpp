@@ -78,11 +78,11 @@ std::string RunJob(const Job& job, int bandThreads, std::optional<platform::Surf
     const std::string sizeName = SizeName(job.size);
     try {
         if (!screen) {
-            screen.emplace(job.size.width, job.size.height);
+            screen.emplace(job.size.width, job.size.height, 0, platform::LayoutForDepth(job.depth));
             screen->SetThreads(bandThreads);
         }
         PaintScreen(*screen, job.pattern);
-        const SurfaceRows rows(job.size.width, job.size.height, screen->Pixels());
+        const SurfaceRows rows(job.size.width, job.size.height, screen->Pixels(), screen->Layout());
         error = WritePng(file, rows, PngFilter::Up, stop);
     } catch (const std::bad_alloc&) {
         return "not enough memory to render a " + sizeName + " screen";
@@ -170,7 +170,7 @@ std::int64_t FreePhysicalMemory() {
 std::vector<Job> PlanJobs(const Options& options) {
     std::vector<Job> jobs;
     if (!options.allPatterns) {
-        jobs.push_back({options.pattern, options.sizes.front(), options.output});
+        jobs.push_back({options.pattern, options.sizes.front(), options.output, options.depth});
         return jobs;
     }
     const bool several = options.sizes.size() > 1;
@@ -178,7 +178,7 @@ std::vector<Job> PlanJobs(const Options& options) {
         fs::path folder = options.output;
         if (several) folder /= SizeName(size);
         for (const render::PatternInfo& p : render::Patterns())
-            jobs.push_back({p.id, size, (folder / FileName(p)).string()});
+            jobs.push_back({p.id, size, (folder / FileName(p)).string(), options.depth});
     }
     return jobs;
 }

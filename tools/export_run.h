@@ -16,6 +16,7 @@ struct Job {
     std::uint16_t pattern;
     Size size;
     std::string path;
+    int depth = 8;  // bits a channel of the screen
 };
 
 // One file per pattern and size: FILE for one pattern, DIR/ID-NAME.png for all at one size,

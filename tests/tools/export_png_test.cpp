@@ -4,6 +4,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/surface.h"
 #include "support/screen.h"
 #include "test_png.h"
+#include "test_png16.h"
 #include "tools/export_png.h"
 
 namespace {
@@ -218,6 +220,64 @@ TEST(ExportPng, WritesSixteenBitSamples) {
             wrong += (stored[at] << 8 | stored[at + 1]) != DeepRows::Sample(i, y);
         }
     EXPECT_EQ(wrong, 0);
+}
+
+// From a 10-bit surface: 16-bit RGB whose samples repeat each code's bits (v * 64 + v / 16), with
+// sBIT 10 in every channel before the pixels; libpng's own reader and its simplified one both
+// take the file.
+TEST(ExportPng, WritesTenBitCodesAsSixteenBitSamples) {
+    constexpr auto k10 = platform::PixelLayout::Xrgb2101010;
+    // Every code once in each channel, red rising, green falling, blue stepping by 5; the last
+    // rows repeat, as most of a pattern's do.
+    constexpr int kW = 64, kH = 20;
+    auto code = [](int x, int y) { return std::min(y, 15) * kW + x; };
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int i = code(x, y);
+            pixels.push_back(
+                platform::PixelFromColor(platform::RGB10(std::uint16_t(i), std::uint16_t(1023 - i),
+                                                         std::uint16_t(i * 5 % 1024)),
+                                         k10));
+        }
+    const exporter::SurfaceRows rows(kW, kH, pixels, k10);
+    MemorySink sink;
+    const std::atomic<bool> cancel{false};
+    ASSERT_EQ(exporter::WritePng(sink, rows, exporter::PngFilter::Up, cancel), "");
+    ASSERT_TRUE(kxtest::WellFormed(sink.bytes));
+    const fs::path folder = fs::path(KAROLUX_TEST_OUT) / ("png-deep-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "deep.png").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(sink.bytes.data()),
+               std::streamsize(sink.bytes.size()));
+
+    const kxtest::RawPng png = kxtest::ReadRawPng(path);
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.bitDepth, 16);
+    EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+    ASSERT_TRUE(png.hasSBit);
+    EXPECT_EQ(png.sBit.red, 10);
+    EXPECT_EQ(png.sBit.green, 10);
+    EXPECT_EQ(png.sBit.blue, 10);
+    auto sample = [](int v) { return std::uint16_t(v << 6 | v >> 4); };
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const int i = code(x, y);
+            wrong += png.At(x, y, 0) != sample(i) || png.At(x, y, 1) != sample(1023 - i) ||
+                     png.At(x, y, 2) != sample(i * 5 % 1024);
+        }
+    EXPECT_EQ(wrong, 0);
+    // Worked out by hand: 0 and 1023 are the ends of the range, 1 is 0x0040, 512 is 0x8020.
+    EXPECT_EQ(png.At(0, 0, 0), 0);
+    EXPECT_EQ(png.At(0, 0, 1), 65535);
+    EXPECT_EQ(png.At(1, 0, 0), 0x0040);
+    EXPECT_EQ(png.At(0, 8, 0), 0x8020);
+    const kxtest::PngImage simple = kxtest::ReadPng(path);
+    EXPECT_TRUE(simple.ok);
+    EXPECT_FALSE(simple.rgb8);
+    fs::remove_all(folder);
 }
 
 TEST(ExportPng, FailedAndCancelledWritesSayWhy) {

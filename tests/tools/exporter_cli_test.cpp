@@ -23,6 +23,7 @@
 
 #include "render/render.h"
 #include "test_png.h"
+#include "test_png16.h"
 
 namespace {
 
@@ -213,6 +214,40 @@ TEST_F(ExporterCli, WritesTheGridScreenAsRgbPng) {
     EXPECT_EQ(wrong, 0);
 }
 
+// At --depth 10 the grid screen is 16-bit RGB with sBIT 10, its 8-bit colours converted to 10-bit
+// codes (0x40 to 257) and those scaled by v * 64 + v / 16; --depth 8 is the default's file, byte
+// for byte.
+TEST_F(ExporterCli, WritesTenBitScreensAsSixteenBitPng) {
+    const Result deep =
+        Run({"--pattern", "101", "--size", "640x480", "--depth", "10", "--output", "deep.png"});
+    ASSERT_EQ(deep.status, 0) << deep.err;
+    const kxtest::RawPng png = kxtest::ReadRawPng((work_ / "deep.png").string());
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.bitDepth, 16);
+    ASSERT_TRUE(png.hasSBit);
+    EXPECT_EQ(png.sBit.red + png.sBit.green * 100 + png.sBit.blue * 10000, 101010);
+    ASSERT_EQ(png.width, 640);
+    ASSERT_EQ(png.height, 480);
+    constexpr std::uint16_t kWhite = 65535, kBlack = 0, kDarkGray = 257 * 64 + 257 / 16;
+    auto expected = [&](int x, int y) {
+        if (x % 40 == 0 || y % 40 == 0) return kWhite;
+        if (x <= 637 && y <= 477) return x == 637 || y == 477 ? kWhite : kDarkGray;
+        return x == 639 || y == 479 ? kBlack : kWhite;
+    };
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            for (int c = 0; c < 3; ++c) wrong += png.At(x, y, c) != expected(x, y);
+    EXPECT_EQ(wrong, 0);
+
+    ASSERT_EQ(Run({"--pattern", "107", "--size", "333x222", "--output", "plain.png"}).status, 0);
+    ASSERT_EQ(
+        Run({"--pattern", "107", "--size", "333x222", "--depth=8", "--output", "eight.png"}).status,
+        0);
+    EXPECT_EQ(ReadAll(work_ / "eight.png"), ReadAll(work_ / "plain.png"));
+    EXPECT_EQ(kxtest::ReadRawPng((work_ / "eight.png").string()).bitDepth, 8);
+}
+
 // The card at the edges of what it draws: below 20 pixels across it has no bands (only the
 // field, disc and grid, so no yellow of the colour bar), from 20 it has them all, up to 8K.
 TEST_F(ExporterCli, WritesTheCardFromTinyTo8K) {
@@ -260,6 +295,17 @@ TEST_F(ExporterCli, RefusesBadInputAndWritesNothing) {
         {{"--pattern", "101", "--size", "8x8"}, "missing --output FILE.png"},
         {{"--pattern", "all", "--size", "8x8"}, "missing --output DIR"},
         {{"--list", "--pattern", "101"}, "--list takes no other options"},
+        {{"--list", "--depth", "10"}, "--list takes no other options"},
+        // Depths: 8 or 10 bits a channel, nothing else.
+        {{"--pattern", "101", "--size", "8x8", "--output", "a.png", "--depth", "9"},
+         "no depth \"9\": give 8 or 10"},
+        {{"--pattern", "101", "--size", "8x8", "--output", "a.png", "--depth=010"},
+         "no depth \"010\""},
+        {{"--pattern", "101", "--size", "8x8", "--output", "a.png", "--depth"},
+         "--depth needs a value"},
+        {{"--depth", "10", "--pattern", "101", "--size", "8x8", "--output", "a.png", "--depth",
+          "8"},
+         "--depth is given twice"},
         // Patterns: not an id, an id no pattern has (108 is About), one that wraps to 101.
         {single("999", "8x8", "a.png"), "no pattern \"999\""},
         {single("108", "8x8", "a.png"), "no pattern \"108\""},

@@ -32,8 +32,12 @@ inline bool WellFormed(const std::vector<std::uint8_t>& png) {
         types.append(reinterpret_cast<const char*>(&png[at + 4]), 4);
         at += 12 + length;
     }
-    if (!types.starts_with("IHDRIDAT") || !types.ends_with("IEND")) return false;
-    for (std::size_t i = 4; i + 4 < types.size(); i += 4)
+    // IHDR, an sBIT chunk where one is written, then the pixels.
+    const std::size_t pixels = types.starts_with("IHDRsBIT") ? 8 : 4;
+    if (!types.starts_with("IHDR") || types.compare(pixels, 4, "IDAT") != 0 ||
+        !types.ends_with("IEND"))
+        return false;
+    for (std::size_t i = pixels; i + 4 < types.size(); i += 4)
         if (types.compare(i, 4, "IDAT") != 0) return false;
     return true;
 }
