@@ -168,6 +168,9 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
     info->refreshRate = screen->refreshRate();
     const qt::Session* s = qt::CurrentSession();
     info->exact = !s || screen != s->monitor || qt::PictureFidelity(*s).exact;
+    // The desktop's is what its surface has; another monitor's, what it offers.
+    info->channelBits =
+        s && screen == s->monitor ? s->channelBits : qt::OfferedChannelBits(*screen);
     return TRUE;
 }
 

@@ -16,10 +16,14 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSurfaceFormat>
+#include <QWindow>
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,16 +260,88 @@ int WindowSystem::ToolkitOptionWords(std::string_view word) {
 
 namespace qt {
 
+int OfferedChannelBits(QScreen& monitor) {
+#if defined(KAROLUX_HAVE_XCB) && QT_CONFIG(xcb)
+    if (QGuiApplication::platformName() == "xcb") {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11) return 8;
+        // A true-colour visual of depth 30 with ten bits in each of its masks.
+        for (xcb_screen_iterator_t screen =
+                 xcb_setup_roots_iterator(xcb_get_setup(x11->connection()));
+             screen.rem > 0; xcb_screen_next(&screen))
+            for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(screen.data);
+                 depth.rem > 0; xcb_depth_next(&depth)) {
+                if (depth.data->depth != 30) continue;
+                for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(depth.data);
+                     v.rem > 0; xcb_visualtype_next(&v))
+                    if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                        std::popcount(v.data->red_mask) == 10 &&
+                        std::popcount(v.data->green_mask) == 10 &&
+                        std::popcount(v.data->blue_mask) == 10)
+                        return 10;
+            }
+        return 8;
+    }
+#endif
+    // FIXME: Wayland's 10-bit shared-memory formats (XRGB2101010, XBGR2101010) in the presenter;
+    // until then only X gets 10 bits.
+    (void)monitor;
+    return 8;
+}
+
+QImage::Format ImageFormat(PixelLayout layout) {
+    switch (layout) {
+        case PixelLayout::Xrgb8888:
+            return QImage::Format_RGB32;
+        case PixelLayout::Xrgb2101010:
+            return QImage::Format_RGB30;
+    }
+    return QImage::Format_Invalid;
+}
+
+void AskForChannelBits(int channelBits) {
+    // Windows take the default format when the toolkit makes them, on their first showing.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    const int bits = channelBits == 10 ? 10 : -1;  // -1: the toolkit's choice
+    format.setRedBufferSize(bits);
+    format.setGreenBufferSize(bits);
+    format.setBlueBufferSize(bits);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+int BackingStoreChannelBits(QWidget& widget) {
+    QPainter painter(&widget);
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return 8;
+    switch (static_cast<const QImage*>(device)->format()) {
+        case QImage::Format_RGB30:
+        case QImage::Format_BGR30:
+        case QImage::Format_A2RGB30_Premultiplied:
+        case QImage::Format_A2BGR30_Premultiplied:
+            return 10;
+        default:
+            return 8;
+    }
+}
+
 void UseMonitor(Session& s, QScreen& monitor) {
+    UseMonitor(s, monitor, OfferedChannelBits(monitor));
+}
+
+void UseMonitor(Session& s, QScreen& monitor, int channelBits) {
     const QSize size = DeviceScreenSize(monitor);
     const int w = std::clamp(size.width(), 1, 32767), h = std::clamp(size.height(), 1, 32767);
     s.monitor = &monitor;
     s.ratio = SurfaceRatio(monitor);
     s.monitorOrigin = DeviceOrigin(monitor);
+    s.channelBits = channelBits;
+    s.channelBitsChecked = false;
+    AskForChannelBits(channelBits);
     // The old surface goes only after every window has left it.
     std::unique_ptr<Surface> old = std::move(s.screen);
     s.desktop.reset();
-    s.screen = std::make_unique<Surface>(w, h, 0xFFFFFF);
+    s.screen = std::make_unique<Surface>(w, h, 0xFFFFFF, LayoutForDepth(channelBits));
     s.desktop.emplace(*s.screen);
     for (auto& [hwnd, rec] : s.windows) {
         if (!old || rec.surface != old.get()) continue;
@@ -297,6 +373,16 @@ WindowWidget::WindowWidget(HWND hwnd, Qt::WindowFlags flags, QWidget* parent)
 
 void WindowWidget::paintEvent(QPaintEvent*) {
     Session* s = CurrentSession();
+    // The depth asked for may not be the depth given: the screen's surface then takes the one the
+    // backing store has, and this paint and every later one paint that.
+    if (s && s->monitor && !s->channelBitsChecked) {
+        const WindowRec* rec = FindWindow(hwnd_);
+        if (rec && rec->surface && rec->surface == s->screen.get()) {
+            const int given = BackingStoreChannelBits(*this);
+            if (given != s->channelBits) UseMonitor(*s, *s->monitor, given);
+            s->channelBitsChecked = true;
+        }
+    }
     WindowRec* rec = FindWindow(hwnd_);
     // A monitor that changed under the screen surface: laid out afresh at the next paint.
     if (s && rec && rec->surface == s->screen.get() && MonitorStale(*s)) QueueMonitorCheck();
@@ -395,19 +481,10 @@ void WindowWidget::closeEvent(QCloseEvent* e) {
     SendMessage(hwnd_, WM_CLOSE, 0, 0);
 }
 
-// The toolkit's name for the surface's layout.
-QImage::Format ImageFormat(PixelLayout layout) {
-    switch (layout) {
-        case PixelLayout::Xrgb8888:
-            return QImage::Format_RGB32;
-    }
-    return QImage::Format_Invalid;
-}
-
 // Over the surface's own pixels, in the backing store's format: drawn with one copy.
 QImage SurfaceImage(Surface& surface) {
     return QImage(reinterpret_cast<const uchar*>(surface.Data()), surface.Width(), surface.Height(),
-                  qsizetype(surface.Width()) * 4, ImageFormat(kPixelLayout));
+                  qsizetype(surface.Width()) * 4, ImageFormat(surface.Layout()));
 }
 
 void PaintSurface(QWidget& widget, Surface& surface, int multiple) {

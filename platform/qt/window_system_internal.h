@@ -89,6 +89,10 @@ struct Session {
     std::string commandLine;
     std::unique_ptr<Surface> screen;
     std::optional<DesktopScope> desktop;
+    // Bits a channel of the screen surface: 10 where the monitor offers it and the window got it;
+    // whether a paint has checked that against the backing store since the surface was made.
+    int channelBits = 8;
+    bool channelBitsChecked = false;
     double ratio = 1.0;  // device pixels per logical pixel
     // The monitor that is the desktop, and its top left on the screen in device pixels.
     QPointer<QScreen> monitor;
@@ -126,6 +130,18 @@ QPoint LogicalFromDevice(const Session& s, int x, int y);
 // Makes `monitor` the desktop: a new screen surface of its size, shared by every full-screen
 // window, which moves there.
 void UseMonitor(Session& s, QScreen& monitor);
+// The same with a screen surface of `channelBits` a channel, 8 or 10.
+void UseMonitor(Session& s, QScreen& monitor, int channelBits);
+// Asks the toolkit for windows of 10 bits a channel, or of its default, from now on.
+void AskForChannelBits(int channelBits);
+// Whether a monitor offers 10 bits a channel (an X visual of depth 30; elsewhere a screen of 30
+// bits or more), and so whether the program asks for them there: 10 or 8.
+int OfferedChannelBits(QScreen& monitor);
+// The bits a channel a widget's pixels get on their way to the screen, 10 or 8: those of the
+// toolkit's backing store, found out while painting.
+int BackingStoreChannelBits(QWidget& widget);
+// The toolkit's image format over a surface's pixels.
+QImage::Format ImageFormat(PixelLayout layout);
 // The cursor every window of ours shows now.
 Qt::CursorShape CurrentCursorShape();
 // Gives the pointer the windows' own shape again, after a dialog that showed its own.
