@@ -4,6 +4,7 @@
 //   fill/WxH         std::fill_n of one 32-bit colour over W x H pixels
 //   fill-stream/WxH  the same with streaming stores, which do not read memory first: the limit
 //   paint/ID/WxH     one paint of pattern ID on a W x H screen, rasterised
+//   paint10/ID/WxH   the same on a screen of 10 bits a channel
 //
 // Every entry but the fill has the counter ratio = its time / the fill's time at that size, the
 // fill's time being the median of the fill entry's repetitions in the same run (fill_ms).
@@ -117,10 +118,10 @@ void FillStream(benchmark::State& state, Size s, FillTimes& fills) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frame.size()) * 4);
 }
 
-void PaintPattern(benchmark::State& state, std::uint16_t id, Size s, int threads,
+void PaintPattern(benchmark::State& state, std::uint16_t id, Size s, int channelBits, int threads,
                   FillTimes& fills) {
     const double fill = fills.Seconds(s);
-    platform::Surface screen(s.w, s.h);
+    platform::Surface screen(s.w, s.h, 0, platform::LayoutForDepth(channelBits));
     screen.SetThreads(threads);
     platform::DesktopScope desktop(screen);
     platform::SurfaceDC dc(screen);
@@ -170,13 +171,15 @@ int main(int argc, char** argv) {
             ("fill-stream/" + SizeName(s)).c_str(),
             [s, &fills](benchmark::State& state) { FillStream(state, s, fills); })
             ->Unit(benchmark::kMillisecond);
-        for (const render::PatternInfo& p : render::Patterns())
-            benchmark::RegisterBenchmark(
-                ("paint/" + std::to_string(p.id) + "/" + SizeName(s)).c_str(),
-                [id = p.id, s, threads, &fills](benchmark::State& state) {
-                    PaintPattern(state, id, s, threads, fills);
-                })
-                ->Unit(benchmark::kMillisecond);
+        for (int bits : {8, 10})
+            for (const render::PatternInfo& p : render::Patterns())
+                benchmark::RegisterBenchmark(
+                    ((bits == 8 ? "paint/" : "paint10/") + std::to_string(p.id) + "/" + SizeName(s))
+                        .c_str(),
+                    [id = p.id, s, bits, threads, &fills](benchmark::State& state) {
+                        PaintPattern(state, id, s, bits, threads, fills);
+                    })
+                    ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,15 +8,21 @@
 
 namespace render {
 
-// The levels a channel has on an 8-bit surface.
+// The levels a channel has on an 8-bit and on a 10-bit surface.
 constexpr std::uint32_t kLevels8 = 256;
+constexpr std::uint32_t kLevels10 = 1024;
 
-// The colour that shows levels r, g and b (each below N) as exactly those codes.
+// The levels of a surface with this many bits a channel (8 or 10).
+constexpr std::uint32_t LevelsOf(int channelBits) {
+    return channelBits == 10 ? kLevels10 : kLevels8;
+}
+
+// The colour that shows levels r, g and b (each below N) as exactly those codes: an 8-bit colour
+// value on an 8-bit surface, one with 10-bit codes on a 10-bit surface.
 constexpr platform::COLORREF LevelColor(std::uint32_t N, std::uint32_t r, std::uint32_t g,
                                         std::uint32_t b) {
-    // FIXME: 8-bit surfaces only, where a level is its own code. A deeper surface needs a colour
-    // value with wider codes from the drawing layer; then N picks the one or the other here.
-    (void)N;
+    if (N == kLevels10)
+        return platform::RGB10(std::uint16_t(r), std::uint16_t(g), std::uint16_t(b));
     return platform::RGB(std::uint8_t(r), std::uint8_t(g), std::uint8_t(b));
 }
 

@@ -122,7 +122,8 @@ void Paint(HDC hdc, std::uint16_t testId, HINSTANCE instance) {
 
     // 7. Dispatch; an id no pattern has draws nothing.
     for (const Entry& e : kDispatch)
-        if (e.info.id == testId) e.draw(Canvas{hdc, W, H, t, instance, testId});
+        if (e.info.id == testId)
+            e.draw(Canvas{hdc, W, H, t, instance, testId, LevelsOf(GetChannelBits(hdc))});
 
     // 8. The release happens on return.
 }

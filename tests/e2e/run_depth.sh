@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program end to end on a virtual X server of depth 30 or 24: on 30 its window gets a visual of
 # depth 30 and the screen's 10-bit codes equal the exporter's --depth 10 pictures; on 24 the same
-# program falls back to 8 bits and the codes equal the 8-bit pictures. Checked for the test card
-# and the next patterns in the keys' order, reached with the Right key.
+# program falls back to 8 bits and the codes equal the 8-bit pictures. Checked for the test card,
+# the three patterns after it, the zone plate and the ramps, reached by key.
 #
 #   run_depth.sh PROGRAM EXPORTER XWD_CODES DEPTH [OUTPUT_DIR]
 #
@@ -52,6 +52,11 @@ for pattern in 101 102 103; do
     xdotool key Right
     expect_codes "$pattern"
 done
+# Back round from Karolux to the last patterns: the zone plate, then the ramps.
+xdotool key Home Left
+expect_codes 209
+xdotool key Left Left Left Left Left
+expect_codes 204
 
 xdotool key Escape
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
