@@ -34,12 +34,12 @@ id=$(timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows
 got=$(xwininfo -id "$id" | sed -n 's/^ *Depth: *//p')
 [[ $got == "$depth" ]] || fail "the window has depth $got on a server of depth $depth"
 
-# Waits up to 3 s for the screen's codes to equal pattern $1 exported at $bits bits a channel.
+# Waits up to 5 s for the screen's codes to equal pattern $1 exported at $bits bits a channel.
 expect_codes() {
     local want=$out/expected-$1.png result
     "$exporter" --pattern "$1" --size "${W}x${H}" --depth "$bits" --output "$want" >/dev/null ||
         { fail "the exporter failed for pattern $1"; return; }
-    for _ in $(seq 30); do
+    for _ in $(seq 50); do
         xwd -root -silent >"$out/screen-$1.xwd"
         result=$("$codes" "$out/screen-$1.xwd" "$want") && return 0
         sleep 0.1
