@@ -191,6 +191,10 @@ TEST(QtOverlay, ShowsOverThePatternAndLeavesNoTrace) {
     EXPECT_NE(text.find("RED"), std::string::npos) << text;
     EXPECT_NE(text.find("pixel ratio 1"), std::string::npos) << text;
     EXPECT_NE(text.find(" Hz"), std::string::npos) << text;
+    // The offscreen backing store has 8 bits a channel, whatever the screen's depth says; the
+    // screen's surface follows it.
+    EXPECT_NE(text.find("\n8 bits a channel\n"), std::string::npos) << text;
+    EXPECT_EQ(qt::CurrentSession()->screen->ChannelBits(), 8);
     QRect box;
     EXPECT_GT(DiffersFromPattern(Grab(running.Widget()), shell::CM_RED, &box), 0);
     EXPECT_LT(box.right(), screen.right / 2) << "in the top left corner";
@@ -200,7 +204,7 @@ TEST(QtOverlay, ShowsOverThePatternAndLeavesNoTrace) {
         Surface& pixels = *qt::CurrentSession()->screen;
         pixels.Flush();
         const std::size_t at = std::size_t(box.center().y()) * pixels.Width() + box.center().x();
-        EXPECT_EQ(ColorFromPixel(pixels.Pixels()[at]), 0x0000FFu);
+        EXPECT_EQ(ColorFromPixel(pixels.Pixels()[at], pixels.Layout()), 0x0000FFu);
     }
     EXPECT_EQ(recorder.CallsNamed("SetTimer").back().args,
               (std::vector<std::int32_t>{w.HWindow, 1, 3000}));
