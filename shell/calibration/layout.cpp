@@ -45,8 +45,10 @@ Layout LayOut(const PatchSet& set, int width, int height, int depth) {
 
 namespace {
 
-void Fill(HDC hdc, const DeviceRect& r, const Code& c) {
-    const COLORREF colour = RGB(std::uint8_t(c.red), std::uint8_t(c.green), std::uint8_t(c.blue));
+void Fill(HDC hdc, const DeviceRect& r, const Code& c, int depth) {
+    const COLORREF colour =
+        depth == 10 ? RGB10(c.red, c.green, c.blue)
+                    : RGB(std::uint8_t(c.red), std::uint8_t(c.green), std::uint8_t(c.blue));
     const Pen pen{CreatePen(PS_SOLID, 1, colour)};
     const Brush brush{CreateSolidBrush(colour)};
     const Selected withPen(hdc, pen.get()), withBrush(hdc, brush.get());
@@ -57,10 +59,10 @@ void Fill(HDC hdc, const DeviceRect& r, const Code& c) {
 }  // namespace
 
 bool PaintLayout(HDC hdc, const Layout& layout) {
-    if (layout.depth != 8) return false;
-    Fill(hdc, DeviceRect{0, 0, layout.width, layout.height}, layout.background);
+    if (layout.depth != GetChannelBits(hdc)) return false;
+    Fill(hdc, DeviceRect{0, 0, layout.width, layout.height}, layout.background, layout.depth);
     for (const PlacedPatch& p : layout.patches)
-        if (!p.rect.Empty()) Fill(hdc, p.rect, p.code);
+        if (!p.rect.Empty()) Fill(hdc, p.rect, p.code, layout.depth);
     return true;
 }
 

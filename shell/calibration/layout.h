@@ -52,10 +52,11 @@ DeviceRect Place(const Geometry& g, int width, int height);
 // `width` and `height` from 1 to kMaxSide, `depth` from 1 to 16.
 Layout LayOut(const PatchSet& set, int width, int height, int depth);
 
-// Paints an 8-bit layout on the context: the background over (0, 0, width, height), then each
+// Paints a layout of the context's depth (8 or 10 bits) on it, every code exactly: the
+// background over (0, 0, width, height), then each
 // patch's rectangle exactly, drawn as a Rectangle with a pen and a brush of its colour, whose
 // outline and inside together cover the half-open rectangle. Selects the context's old tools
-// back and deletes what it made. False (nothing drawn) for another depth.
+// back and deletes what it made. False (nothing drawn) for a depth the context has not.
 bool PaintLayout(platform::HDC hdc, const Layout& layout);
 
 // For the overlay: the last patch as received and as shown, and its rectangle in pixels; a few

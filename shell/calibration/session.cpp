@@ -53,12 +53,13 @@ std::string Session::StatusLine() const {
 void Session::Paint(HDC hdc, int width, int height) {
     width_ = width;
     height_ = height;
+    depth_ = GetChannelBits(hdc) == 10 ? 10 : 8;
     if (ShowsPatches()) {
-        PaintLayout(hdc, LayOut(*state_.patches, width, height, 8));
+        PaintLayout(hdc, LayOut(*state_.patches, width, height, depth_));
         painted_ = state_.messages;
         return;
     }
-    PaintLayout(hdc, LayOut(PatchSet{}, width, height, 8));  // black
+    PaintLayout(hdc, LayOut(PatchSet{}, width, height, depth_));  // black
     painted_ = 0;
     LOGFONT lf;
     lf.lfHeight = std::int16_t(std::clamp(height / 50, 12, 28));
@@ -86,7 +87,7 @@ std::string Session::Overlay() const {
     s += state_.peer;
     if (state_.patches && width_ > 0) {
         s += '\n';
-        s += Describe(*state_.patches, LayOut(*state_.patches, width_, height_, 8));
+        s += Describe(*state_.patches, LayOut(*state_.patches, width_, height_, depth_));
     }
     return s;
 }

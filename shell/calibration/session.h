@@ -57,6 +57,7 @@ class Session {
     bool first_ = true;
     std::uint64_t painted_ = 0, presented_ = 0;  // message counts of the last paint and frame
     int width_ = 0, height_ = 0;
+    int depth_ = 8;  // bits a channel of the window painted last
 };
 
 }  // namespace calibration

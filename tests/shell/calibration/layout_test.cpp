@@ -115,7 +115,7 @@ struct Expected {
 };
 void ExpectPainted(const Layout& layout, std::initializer_list<Expected> rects, COLORREF background,
                    const std::string& name) {
-    Surface screen(layout.width, layout.height, RGB(1, 2, 3));
+    Surface screen(layout.width, layout.height, RGB(1, 2, 3), LayoutForDepth(layout.depth));
     const int objectsBefore = LiveObjectCount();
     ResetDiagnostics();
     {
@@ -157,11 +157,23 @@ TEST(PaintTest, ReachesTheLastColumnOfTheWidestScreen) {
                   "widest");
 }
 
-TEST(PaintTest, RefusesALayoutDeeperThanTheSurface) {
+// On a 10-bit screen every 10-bit code is shown as it is, not through 8 bits.
+TEST(PaintTest, PaintsTenBitCodesOnATenBitScreen) {
+    Layout l{9, 5, 10, {1, 2, 3}, {}};
+    l.patches = {{{2, 1, 7, 4}, {1023, 513, 4}}, {{8, 0, 9, 5}, {511, 0, 1022}}};
+    ExpectPainted(l, {{{2, 1, 7, 4}, RGB10(1023, 513, 4)}, {{8, 0, 9, 5}, RGB10(511, 0, 1022)}},
+                  RGB10(1, 2, 3), "ten-bits");
+}
+
+TEST(PaintTest, RefusesALayoutOfAnotherDepthThanTheSurface) {
     Surface screen(4, 4, RGB(1, 2, 3));
     SurfaceDC dc(screen);
     EXPECT_FALSE(PaintLayout(dc.get(), Layout{4, 4, 10, {1023, 0, 0}, {}}));
     EXPECT_EQ(screen.PixelAt(0, 0), RGB(1, 2, 3));
+    Surface deep(4, 4, RGB(1, 2, 3), LayoutForDepth(10));
+    SurfaceDC deepDc(deep);
+    EXPECT_FALSE(PaintLayout(deepDc.get(), Layout{4, 4, 8, {255, 0, 0}, {}}));
+    EXPECT_EQ(deep.PixelAt(0, 0), RGB10(4, 8, 12));
 }
 
 }  // namespace
