@@ -36,7 +36,7 @@ class PngRows {
 class SurfaceRows final : public PngRows {
   public:
     SurfaceRows(int width, int height, std::span<const std::uint32_t> pixels,
-                platform::PixelLayout layout = platform::PixelLayout::Rgbx8888)
+                platform::PixelLayout layout = platform::PixelLayout::Xrgb8888)
         : width_(width), height_(height), pixels_(pixels), layout_(layout) {}
     int Width() const override { return width_; }
     int Height() const override { return height_; }

@@ -26,9 +26,9 @@ COLORREF Deep(COLORREF c) {
 }
 
 TEST(Depth, LayoutFollowsTheDepth) {
-    EXPECT_EQ(LayoutForDepth(8), PixelLayout::Rgbx8888);
+    EXPECT_EQ(LayoutForDepth(8), PixelLayout::Xrgb8888);
     EXPECT_EQ(LayoutForDepth(10), PixelLayout::Xrgb2101010);
-    EXPECT_EQ(ChannelBits(PixelLayout::Rgbx8888), 8);
+    EXPECT_EQ(ChannelBits(PixelLayout::Xrgb8888), 8);
     EXPECT_EQ(ChannelBits(PixelLayout::Xrgb2101010), 10);
     EXPECT_EQ(Surface(1, 1, 0, LayoutForDepth(10)).ChannelBits(), 10);
     EXPECT_EQ(Surface(1, 1).ChannelBits(), 8);
@@ -36,13 +36,15 @@ TEST(Depth, LayoutFollowsTheDepth) {
 
 // Every channel value in every channel, at both depths: the pixel's bits, and back.
 TEST(Depth, EveryChannelValueRoundTripsAtBothDepths) {
-    constexpr PixelLayout k8 = PixelLayout::Rgbx8888, k10 = PixelLayout::Xrgb2101010;
+    constexpr PixelLayout k8 = PixelLayout::Xrgb8888, k10 = PixelLayout::Xrgb2101010;
     int wrong = 0;
     for (std::uint32_t v = 0; v < 256; ++v)
         for (int channel = 0; channel < 3; ++channel) {
             const COLORREF c = v << (8 * channel) | (0x5Au << (8 * ((channel + 1) % 3)));
             const std::uint32_t p = PixelFromColor(c, k8);
-            wrong += p != (0xFF000000u | c) || ColorFromPixel(p, k8) != c;
+            const std::uint32_t word = 0xFF000000u | std::uint32_t(GetRValue(c)) << 16 |
+                                       std::uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+            wrong += p != word || ColorFromPixel(p, k8) != c;
             // At 10 bits: v * 1023 / 255 rounded, and back to v at 8 bits.
             const std::uint32_t q = PixelFromColor(c, k10);
             wrong += q != PixelFromColor(Deep(c), k10) || ColorFromPixel(q, k10) != Deep(c);
