@@ -25,10 +25,8 @@ rm -f "$out"/*.png "$out"/*.xwd
 source "$here/common.sh"
 
 start_xvfb -screen 0 "${W}x${H}x${depth}"
-"$program" >"$out/program.log" 2>&1 &
-app=$!
-id=$(timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' | head -1)
-[[ -n $id ]] || { echo "FAIL: the main window did not appear" >&2; exit 1; }
+start_program
+id=$(xdotool search --onlyvisible --name '^Karolux for Windows 2\.0$' | head -1)
 
 # The window's own visual: what the program asked for and got.
 got=$(xwininfo -id "$id" | sed -n 's/^ *Depth: *//p')
@@ -58,11 +56,6 @@ expect_codes 209
 xdotool key Left Left Left Left Left
 expect_codes 204
 
-xdotool key Escape
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
-wait "$app"
-status=$?
-app=
-[[ $status == 0 ]] || fail "exit status $status after Escape"
+quit_with_escape
 echo "depth $depth, $bits bits a channel: $failures failure(s); dumps in $out"
 ((failures == 0))
