@@ -37,7 +37,7 @@ expect_codes() {
     local want=$out/expected-$1.png result
     "$exporter" --pattern "$1" --size "${W}x${H}" --depth "$bits" --output "$want" >/dev/null ||
         { fail "the exporter failed for pattern $1"; return; }
-    for _ in $(seq 50); do
+    for _ in $(rounds 50); do
         xwd -root -silent >"$out/screen-$1.xwd"
         result=$("$codes" "$out/screen-$1.xwd" "$want") && return 0
         sleep 0.1
