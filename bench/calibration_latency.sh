@@ -6,7 +6,7 @@
 #
 #   bench/calibration_latency.sh [BUILD_DIR]      (default: build; use a release build)
 #
-# Needs Xvfb, xdotool, ImageMagick, python3 and g++ with the xcb headers.
+# Needs Xvfb, xdotool, ImageMagick, python3 and g++ with the xcb and xcb-xtest headers.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,7 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-g++ -O2 -std=c++20 "$here/frame_watch.cpp" -lxcb -o "$work/frame_watch"
+g++ -O2 -std=c++20 "$here/frame_watch.cpp" -lxcb -lxcb-xtest -o "$work/frame_watch"
 export XDG_RUNTIME_DIR=$work
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
