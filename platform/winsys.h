@@ -10,6 +10,9 @@
 // - SendMessage at once, PostMessage and WM_QUIT through the queue that MessageLoop empties; the
 //   loop sends WM_PAINT to a window whose client area was invalidated, after WM_ERASEBKGND when
 //   the invalidation asked for erasing, and the default erase fills with the class background.
+// - One thread: every call is made on the thread that made the session, except PostMessage, which
+//   any thread may call while the session lives (the way another thread wakes a window). What
+//   one thread posts arrives in the order posted; a post to a window gone by then is dropped.
 // - Popup menus as data until tracked; TrackPopupMenu returns when the menu closes and posts the
 //   chosen id as WM_COMMAND. Modal dialogs run their own loop until EndDialog.
 // - Timers, the key state of the message being handled, the cursor count, the monitors, the
@@ -85,6 +88,8 @@ constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
+// The first message number a window class may give a meaning of its own.
+constexpr UINT WM_USER = 0x0400;
 
 constexpr WPARAM MK_LBUTTON = 0x0001;
 constexpr WPARAM MK_RBUTTON = 0x0002;
@@ -182,7 +187,7 @@ BOOL IsWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int cmdShow);
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Delivered by the message loop after what is being handled now.
+// Delivered by the message loop after what is being handled now. Callable from any thread.
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
 #include "shell/calibration_window.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/desktop.h"
@@ -19,6 +20,8 @@ constexpr TResponse<TCalibrationWindow> kResponses[] = {
     {WM_FIRST + WM_KEYDOWN, &TCalibrationWindow::WMKeyDown, "WMKeyDown"},
     {WM_FIRST + WM_MOUSEMOVE, &TCalibrationWindow::WMMouseMove, "WMMouseMove"},
     {WM_FIRST + WM_TIMER, &TCalibrationWindow::WMTimer, "WMTimer"},
+    {WM_FIRST + TCalibrationWindow::WM_CLIENTCHANGED, &TCalibrationWindow::WMClientChanged,
+     "WMClientChanged"},
 };
 
 }  // namespace
@@ -30,6 +33,15 @@ StartOptions NoHint() {
     start.startHint = false;
     return start;
 }
+// The caller's own `changed`, if any, and then `then`.
+calibration::ClientOptions AlsoOnChange(calibration::ClientOptions options,
+                                        std::function<void()> then) {
+    options.changed = [first = std::move(options.changed), then = std::move(then)] {
+        if (first) first();
+        then();
+    };
+    return options;
+}
 }  // namespace
 
 TCalibrationWindow::TCalibrationWindow(TWindowsObject* AParent, const char* AName,
@@ -37,11 +49,19 @@ TCalibrationWindow::TCalibrationWindow(TWindowsObject* AParent, const char* ANam
                                        calibration::ClientOptions options,
                                        platform::HMONITOR monitor)
     : TKaroluxWindow(AParent, AName, NoHint()),
-      session_(std::move(target), std::move(options)),
+      session_(std::move(target), AlsoOnChange(std::move(options), [this] { WakeUp(); })),
       monitor_(monitor) {}
 
 TCalibrationWindow::~TCalibrationWindow() {
+    wakeTarget_ = 0;
     if (cursorHidden_) ShowCursor(TRUE);
+}
+
+void TCalibrationWindow::WakeUp() {
+    const HWND hwnd = wakeTarget_;
+    // One wake-up in the queue is enough: it reads the latest state, however much has changed.
+    if (!hwnd || wakePosted_.exchange(true)) return;
+    if (!PostMessage(hwnd, WM_CLIENTCHANGED, 0, 0)) wakePosted_ = false;
 }
 
 void TCalibrationWindow::Paint(HDC hdc, PAINTSTRUCT&) {
@@ -65,8 +85,9 @@ void TCalibrationWindow::WMCreate(RTMessage Msg) {
     if (monitor_) MoveToMonitor(HWindow, monitor_);
     ShowCursor(FALSE);
     cursorHidden_ = true;
+    // What changed before the window could be woken is read here, the rest when it is posted.
+    wakeTarget_ = HWindow;
     session_.Update();
-    SetTimer(HWindow, kPollTimer, kPollMs, nullptr);
 }
 
 void TCalibrationWindow::WMLButtonDown(RTMessage) {}
@@ -84,13 +105,15 @@ void TCalibrationWindow::WMKeyDown(RTMessage Msg) {
 }
 
 void TCalibrationWindow::WMTimer(RTMessage Msg) {
-    if (Msg.WParam == kPollTimer) {
-        if (!session_.Update()) return;
-        InvalidateRect(HWindow, nullptr, FALSE);  // the paint covers every pixel
-        if (!GetOverlayText(HWindow).empty()) SetOverlayText(HWindow, OverlayText());
-    } else if (Msg.WParam == kOverlayTimer) {
-        HideOverlay();
-    }
+    if (Msg.WParam == kOverlayTimer) HideOverlay();
+}
+
+void TCalibrationWindow::WMClientChanged(RTMessage) {
+    // Cleared first: a change from now on posts again.
+    wakePosted_ = false;
+    if (!session_.Update()) return;
+    InvalidateRect(HWindow, nullptr, FALSE);  // the paint covers every pixel
+    if (!GetOverlayText(HWindow).empty()) SetOverlayText(HWindow, OverlayText());
 }
 
 std::span<const TResponse<TCalibrationWindow>> TCalibrationWindow::CalibrationResponseTable() {

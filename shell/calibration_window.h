@@ -3,6 +3,7 @@
 // and a right click quit, I shows the overlay, a middle click moves to the next monitor.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <span>
@@ -30,22 +31,26 @@ class TCalibrationWindow : public TKaroluxWindow {
     void WMKeyDown(RTMessage Msg);
     void WMMouseMove(RTMessage Msg);
     void WMTimer(RTMessage Msg);
+    void WMClientChanged(RTMessage Msg);
     static std::span<const platform::TResponse<TCalibrationWindow>> CalibrationResponseTable();
 
     const calibration::Session& Session() const { return session_; }
     // From the last message's arrival to the end of the paint that first showed it.
     std::optional<std::chrono::microseconds> LastLatency() const { return lastLatency_; }
 
-    // The client's state is looked at this often: well within a frame.
-    // (the main window's own timers are 1 to 3)
-    static constexpr platform::UINT kPollTimer = 4;
-    static constexpr platform::UINT kPollMs = 1;
+    // Posted from the client's thread after it changed; at most one waits in the queue.
+    static constexpr platform::UINT WM_CLIENTCHANGED = platform::WM_USER;
 
   private:
+    // On the client's thread.
+    void WakeUp();
     std::string OverlayText() const;
     void ShowOverlay();
     void HideOverlay();
 
+    // Before the session, whose client thread uses them until it ends.
+    std::atomic<platform::HWND> wakeTarget_{0};  // 0 until the window exists, and once it goes
+    std::atomic<bool> wakePosted_{false};
     calibration::Session session_;
     std::optional<std::chrono::microseconds> lastLatency_;
     platform::HMONITOR monitor_;  // where it opens; 0 where the window system puts it

@@ -1,11 +1,14 @@
 // What the parts of the window system in memory share: the session and its window records.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,6 +60,22 @@ struct Posted {
     LPARAM lParam;
 };
 
+// The posted messages, first in first out. The only part of the session that another thread
+// touches: PostMessage may be called from any thread.
+class PostQueue {
+  public:
+    void Push(const Posted& p);
+    std::optional<Posted> Pop();
+    void Clear();
+    // Until a message is queued or the time is up; true when one is queued.
+    bool Wait(std::chrono::milliseconds timeout);
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable posted_;
+    std::deque<Posted> queue_;
+};
+
 struct Session {
     std::string commandLine;
     std::vector<Monitor> monitors;
@@ -67,7 +86,7 @@ struct Session {
     std::map<HWND, WindowRec> windows;
     HWND nextWindow = 0x100;
     std::vector<std::pair<HINSTANCE, WORD>> icons;  // the handle is kFirstIcon + the index
-    std::deque<Posted> posted;
+    PostQueue posted;
     std::optional<int> quit;
     std::deque<std::function<void()>> idleAnswers;
     std::deque<std::function<UINT(const TrackedMenu&)>> menuAnswers;

@@ -9,6 +9,7 @@
 // [SECTION] Monitors, pixels and what was shown
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -30,6 +31,9 @@ void Pump();
 // Runs once when the message loop has nothing left to do; each answer is used once, in order. A
 // loop that falls idle with no answer left returns -1 and counts a misuse: it would wait forever.
 void OnIdle(std::function<void()> answer);
+// Waits, in real time, until a message is posted (from another thread, say) or the time is up;
+// true when one waits in the queue. The clock of AdvanceTime stands still meanwhile.
+bool AwaitPost(std::chrono::milliseconds timeout);
 
 // Back to a new session's state between tests: windows destroyed, the queue and a posted quit
 // dropped, one monitor of 800 x 600. Returns how many queued answers were never asked for.

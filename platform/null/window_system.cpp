@@ -76,6 +76,32 @@ Session* CurrentSession() {
     return SessionSlot();
 }
 
+void PostQueue::Push(const Posted& p) {
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(p);
+    }
+    posted_.notify_all();
+}
+
+std::optional<Posted> PostQueue::Pop() {
+    const std::lock_guard lock(mutex_);
+    if (queue_.empty()) return std::nullopt;
+    const Posted p = queue_.front();
+    queue_.pop_front();
+    return p;
+}
+
+void PostQueue::Clear() {
+    const std::lock_guard lock(mutex_);
+    queue_.clear();
+}
+
+bool PostQueue::Wait(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return posted_.wait_for(lock, timeout, [this] { return !queue_.empty(); });
+}
+
 }  // namespace platform::null
 
 namespace platform {
@@ -174,10 +200,8 @@ void PaintWindow(HWND hwnd) {
 bool DeliverOne() {
     Session* s = CurrentSession();
     if (!s) return false;
-    if (!s->posted.empty()) {
-        const Posted p = s->posted.front();
-        s->posted.pop_front();
-        if (IsWindow(p.hwnd)) Deliver(p.hwnd, p.msg, p.wParam, p.lParam);
+    if (const std::optional<Posted> p = s->posted.Pop()) {
+        if (IsWindow(p->hwnd)) Deliver(p->hwnd, p->msg, p->wParam, p->lParam);
         return true;
     }
     for (const auto& [hwnd, rec] : s->windows)
@@ -275,7 +299,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     null::Session* s = CurrentSession();
     RecordCall(Call{"PostMessage", {hwnd, msg, wParam, lParam}, s != nullptr});
     if (!s) return FALSE;
-    s->posted.push_back(null::Posted{hwnd, msg, wParam, lParam});
+    s->posted.Push(null::Posted{hwnd, msg, wParam, lParam});
     return TRUE;
 }
 
@@ -534,7 +558,7 @@ int Reset() {
     s->idleAnswers.clear();
     s->menuAnswers.clear();
     s->dialogAnswers.clear();
-    s->posted.clear();
+    s->posted.Clear();
     s->quit.reset();
     s->keysDown.clear();
     SetMonitors({Monitor{}});
@@ -543,6 +567,11 @@ int Reset() {
 
 void OnIdle(std::function<void()> answer) {
     if (Session* s = CurrentSession()) s->idleAnswers.push_back(std::move(answer));
+}
+
+bool AwaitPost(std::chrono::milliseconds timeout) {
+    Session* s = CurrentSession();
+    return s && s->posted.Wait(timeout);
 }
 
 void AdvanceTime(std::uint32_t ms) {

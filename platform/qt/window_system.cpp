@@ -709,6 +709,7 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     qt::Session* s = CurrentSession();
     RecordCall(Call{"PostMessage", {hwnd, msg, wParam, lParam}, s && s->app});
     if (!s || !s->app) return FALSE;
+    // From any thread: the call is queued onto the application's thread, after those before it.
     QMetaObject::invokeMethod(
         s->app.get(),
         [hwnd, msg, wParam, lParam] {

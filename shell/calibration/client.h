@@ -5,10 +5,8 @@
 //
 // Hand-off to the window: after every change (a new patch set, a new status) the client calls
 // `changed` on its own thread. That callback must be quick and thread-safe: it is meant to wake
-// the window's thread (a wake-up the toolkit layer can queue from any thread; PostMessage is for
-// the window's own thread), which then calls Latest() and repaints when the generation moved. A
-// window that cannot be woken from another thread may instead poll Latest() once a frame, from a
-// timer; it is cheap (a lock and a copy).
+// the window's thread (PostMessage, which any thread may call), which then calls Latest() and
+// repaints when the generation moved. Latest() is cheap (a lock and a copy).
 #pragma once
 
 #include <chrono>

@@ -3,7 +3,7 @@
 //
 // The window's part, in full:
 //   - at start: Prepare(argument) (refusal: the line and exit status 2), then a Session;
-//   - when the client's `changed` wakes it, or once a frame: if Update() repaint the screen;
+//   - when the client's `changed` wakes it: if Update() repaint the screen;
 //   - in Paint: Paint(hdc, W, H) with the monitor's device size;
 //   - once the frame is on the screen: Presented() gives how long the message took to get there;
 //   - for the I overlay: Overlay().

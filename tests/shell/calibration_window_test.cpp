@@ -36,17 +36,18 @@ struct CalibrationApp {
     shell::TCalibrationWindow& Window() const {
         return *static_cast<shell::TCalibrationWindow*>(app->MainWindow);
     }
-    // Lets the poll timer run until `done` holds.
+    // Delivers what the client's thread posts until `done` holds. The clock stands still: no
+    // timer could help.
     template <typename Pred>
     bool RunUntil(Pred done) {
         const auto end = std::chrono::steady_clock::now() + 5s;
-        while (!done(Window())) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(1ms);
-            null::AdvanceTime(shell::TCalibrationWindow::kPollMs);
+        for (;;) {
             null::Pump();
+            if (done(Window())) return true;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left <= 0ms || !null::AwaitPost(left)) return false;
         }
-        return true;
     }
     std::unique_ptr<shell::TKaroluxApp> app;
 };
@@ -80,8 +81,6 @@ TEST(CalibrationMode, ShowsTheStatusThenExactlyThePatchAndNothingElse) {
     const HWND hwnd = w.HWindow;
     EXPECT_TRUE(IsStatusScreen(hwnd)) << "waiting";
     EXPECT_LT(null::CursorCount(), 0) << "no pointer";
-    EXPECT_EQ(null::TimerPeriod(hwnd, shell::TCalibrationWindow::kPollTimer),
-              shell::TCalibrationWindow::kPollMs);
 
     ASSERT_TRUE(server.Accept(5s));
     ASSERT_TRUE(running.RunUntil(

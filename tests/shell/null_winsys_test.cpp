@@ -2,6 +2,8 @@
 // on, and that a test which forgets an answer fails instead of hanging.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/null/null_winsys.h"
@@ -101,6 +103,31 @@ TEST_F(NullWindowSystem, TheMessageLoopRunsTheQueueThenTheIdleAnswersUntilQuit) 
 
     EXPECT_EQ(MessageLoop(), -1);
     EXPECT_EQ(NewMisuses(), 1);
+}
+
+// Other threads post while this one delivers: nothing is lost, and each thread's messages come in
+// the order it posted them. Waiting for a post ends when one is queued, or when the time is up.
+TEST_F(NullWindowSystem, PostsFromOtherThreadsArriveEachInItsOrder) {
+    using namespace std::chrono_literals;
+    EXPECT_FALSE(null::AwaitPost(1ms)) << "nothing posted";
+    constexpr int kThreads = 3, kEach = 2000;
+    {
+        std::vector<std::jthread> posters;
+        for (int t = 0; t < kThreads; ++t)
+            posters.emplace_back([this, t] {
+                for (int i = 0; i < kEach; ++i) PostMessage(hwnd, WM_USER_TEST + t, WPARAM(i), 0);
+            });
+        while (Log().size() < std::size_t(kThreads * kEach) && null::AwaitPost(5s)) null::Pump();
+    }
+    null::Pump();
+    ASSERT_EQ(Log().size(), std::size_t(kThreads * kEach));
+    int next[kThreads] = {};
+    for (const Seen& s : Log()) {
+        const int t = int(s.msg - WM_USER_TEST);
+        ASSERT_TRUE(t >= 0 && t < kThreads) << s.msg;
+        ASSERT_EQ(s.wParam, next[t]++) << "thread " << t;
+    }
+    EXPECT_EQ(NewMisuses(), 0);
 }
 
 TEST_F(NullWindowSystem, TimersFallDueInTimeOrderAndRepeatUntilKilled) {
