@@ -2,7 +2,8 @@
 # Times calibration mode from outside on a virtual X server: from the calibration server's write
 # of a message to the full frame it asks for on the screen, full fields alternating between white
 # and grey, median of 20 messages, at 1920x1080 and 3840x2160. The write is made by a new shell
-# process through the server (tests/e2e/calibration_server.py), whose start is counted too.
+# process through the server (tests/e2e/calibration_server.py), whose start is counted too. Then
+# 3 s with nothing sent: the program's CPU time and its threads' context switches meanwhile.
 #
 #   bench/calibration_latency.sh [BUILD_DIR]      (default: build; use a release build)
 #
@@ -26,6 +27,9 @@ trap cleanup EXIT
 
 g++ -O2 -std=c++20 "$here/frame_watch.cpp" -lxcb -lxcb-xtest -o "$work/frame_watch"
 export XDG_RUNTIME_DIR=$work
+# The program's user and system time in clock ticks, and its threads' context switches so far.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$app/stat"; }
+switches() { cat /proc/"$app"/task/*/status | awk '/ctxt_switches/ { n += $2 } END { print n }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 for size in 1920x1080 3840x2160; do
@@ -63,6 +67,11 @@ for size in 1920x1080 3840x2160; do
     done
     echo "message to frame at $size: median $(median <"$work/times.txt") ms" \
         "(runs: $(tr '\n' ' ' <"$work/times.txt"))"
+    # Idle: waiting for the next message should cost nothing.
+    cpu0=$(cpu_ticks) switches0=$(switches)
+    sleep 3
+    echo "idle for 3 s at $size: $((($(cpu_ticks) - cpu0) * 1000 / $(getconf CLK_TCK))) ms of CPU," \
+        "$(($(switches) - switches0)) context switches"
     kill "$app" && wait "$app" 2>/dev/null || true
     app=
     ask quit || true
