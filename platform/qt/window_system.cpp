@@ -422,6 +422,16 @@ void WindowWidget::mouseMoveEvent(QMouseEvent* e) {
                 MouseLParam(e->position().x(), e->position().y(), Ratio()));
 }
 
+void WindowWidget::enterEvent(QEnterEvent* e) {
+    // On Wayland a pointer hidden before it first came in stays the compositor's own until it is
+    // given anew, and the toolkit skips a shape that it believes is shown.
+    if (cursor().shape() == Qt::BlankCursor) {
+        unsetCursor();
+        setCursor(Qt::BlankCursor);
+    }
+    QWidget::enterEvent(e);
+}
+
 void WindowWidget::Mouse(QMouseEvent* e, UINT left, UINT right, UINT middle) {
     // A dialog's owner takes no clicks while the dialog runs.
     if (ModalDialogOver(hwnd_)) return;

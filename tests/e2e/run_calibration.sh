@@ -19,51 +19,20 @@ W=640 H=480
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 mkdir -p "$out"
-rm -f "$out"/*.png "$out"/*.ppm "$out/port"
+rm -f "$out"/*.png "$out"/*.ppm
 source "$here/common.sh"
+source "$here/calibration_common.sh"
 
-# --- The calibration server, one command at a time ----------------------------------------------
-coproc server { exec python3 "$here/calibration_server.py" "$out/port"; }
-server_pid=$server_PID
-trap 'kill $server_pid 2>/dev/null; cleanup' EXIT
-ask() {
-    local answer
-    echo "$*" >&"${server[1]}"
-    read -r -t 15 answer <&"${server[0]}" || answer="fail $1: no answer"
-    [[ $answer == ok ]] || { fail "server: $answer"; return 1; }
-}
-for _ in $(seq 100); do [[ -s $out/port ]] && break; sleep 0.05; done
-port=$(cat "$out/port")
+screenshot() { import -window root "$out/$1.png"; }
+# Lines the program wrote that are not about connecting.
+complaints() { grep -cv 'connected to the calibration program' "$out/program.log"; }
 
+start_calibration_server
 start_xvfb -screen 0 "${W}x${H}x24"
 "$program" --resolve "127.0.0.1:$port" >"$out/program.log" 2>&1 &
 app=$!
 timeout 10 xdotool search --sync --onlyvisible --name '^Karolux for Windows 2\.0$' >/dev/null ||
     { echo "FAIL: the main window did not appear" >&2; exit 1; }
-
-shot() { import -window root "$out/$1.png"; }
-# Lines the program wrote that are not about connecting.
-complaints() { grep -cv 'connected to the calibration program' "$out/program.log"; }
-
-# The status screen: black with a little grey text, nothing else.
-expect_status() {
-    local other grey
-    for _ in $(rounds 30); do
-        shot "$1"
-        other=$(convert "$out/$1.png" -fill black -opaque '#808080' -fill white +opaque black \
-            -format '%[fx:round(mean*w*h)]' info:)
-        grey=$(convert "$out/$1.png" -fill white -opaque '#808080' -fill black +opaque white \
-            -format '%[fx:round(mean*w*h)]' info:)
-        ((other == 0 && grey > 50)) && return 0
-        sleep 0.1
-    done
-    fail "$1: not the status screen ($other pixels neither black nor grey, $grey grey)"
-}
-expect_message() {
-    ask expect "$1" $W $H "$out/expected-$1.ppm" &&
-        { await_picture "$out/expected-$1.ppm" "$2" shot "$2" ||
-            fail "$2: the screen differs from message $1 in $n pixels"; }
-}
 
 # --- Before the server listens, and once connected ----------------------------------------------
 expect_status waiting
@@ -71,7 +40,7 @@ ask listen && ask accept
 expect_status connected
 
 # --- The table of messages ----------------------------------------------------------------------
-for name in full window10 corners tenbit ties; do
+for name in "${CALIBRATION_TABLE[@]}"; do
     ask send "$name" && expect_message "$name" "$name"
 done
 
@@ -107,7 +76,7 @@ ask send corners && expect_message corners back
 # --- The pointer is hidden, a left click opens nothing, a right click ends it -----------------------
 xdotool mousemove 100 100 click 1
 sleep 0.3
-shot after-click
+screenshot after-click
 n=$(differing "$out/after-click.png" "$out/expected-corners.ppm")
 [[ $n == 0 ]] || fail "a left click changed $n pixels (a menu?)"
 xdotool click 3

@@ -18,11 +18,15 @@
 #              exact after each
 #   input      the menu opens at the click and Esc closes it, A opens the About dialog, which
 #              takes the keyboard (Return, Esc and Space close it) and gives it back
+#   calibration1 calibration1.5   calibration mode at that scale, fed by our own calibration
+#              server (python3): the status on black before it listens, then every message of
+#              its table exactly in the output's device pixels; a right click ends it
 #
 #   run_wayland.sh PROGRAM EXPORTER VIRTUAL_POINTER CASE [OUTPUT_DIR]
 #
 # Screenshots, expected images and differences stay in OUTPUT_DIR. Needs sway, swaymsg, grim,
-# wtype, jq and ImageMagick; exits with 77 (a skip) when one is missing.
+# wtype, jq and ImageMagick, and python3 for calibration mode; exits with 77 (a skip) when one is
+# missing.
 set -uo pipefail
 for tool in sway swaymsg grim wtype jq compare convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
@@ -87,9 +91,9 @@ start_pointer() {
 }
 point() { echo "$*" >&5; }
 
-# On the test card, without the start hint in its corner.
-start_wayland_program() {
-    QT_QPA_PLATFORM=wayland "$program" --pattern 107 "$@" >"$out/program.log" 2>&1 &
+# Starts the program with these arguments and waits for its full-screen window.
+launch_wayland_program() {
+    QT_QPA_PLATFORM=wayland "$program" "$@" >"$out/program.log" 2>&1 &
     app=$!
     for _ in $(seq 200); do
         [[ -n $(window_output) ]] && return 0
@@ -99,6 +103,8 @@ start_wayland_program() {
     echo "FAIL: the main window did not appear: $(tail -3 "$out/program.log")" >&2
     exit 1
 }
+# On the test card, without the start hint in its corner.
+start_wayland_program() { launch_wayland_program --pattern 107 "$@"; }
 
 # Waits up to a second for the program to end after $1, with status 0.
 expect_exit() {
@@ -128,6 +134,7 @@ case $case in
     fallback) output_config+=$'\noutput HEADLESS-1 scale 1.5' ;;
     uneven*) output_config+=$'\noutput HEADLESS-1 scale '"${case#uneven}" ;;
     xwayland) output_config+=$'\noutput HEADLESS-1 scale 2' ;;
+    calibration*) output_config+=$'\noutput HEADLESS-1 scale '"${case#calibration}" ;;
 esac
 start_sway "$output_config"
 # Keys reach the program only while a keyboard is in the seat: one that stays.
@@ -288,6 +295,24 @@ input)
     expect_pattern 101 HEADLESS-1 1920x1080 after-about
     key Escape
     expect_exit Esc
+    ;;
+
+calibration*)
+    command -v python3 >/dev/null || { echo "SKIP: python3 not found"; exit 77; }
+    W=1920 H=1080
+    source "$here/calibration_common.sh"
+    screenshot() { shot HEADLESS-1 "$1"; }
+    start_calibration_server
+    launch_wayland_program --resolve "127.0.0.1:$port"
+    expect_status waiting
+    ask listen && ask accept
+    for name in "${CALIBRATION_TABLE[@]}"; do
+        ask send "$name" && expect_message "$name" "$name"
+    done
+    point move 300 200 1920 1080
+    point click right
+    expect_exit "the right click"
+    ask quit
     ;;
 
 *)
