@@ -552,10 +552,11 @@ void Band::PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::in
 }
 
 void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
-    const std::int32_t w = c.x1 - c.x0;
+    const std::size_t w = std::size_t(c.x1 - c.x0);
+    const std::uint32_t* from = e.source->data() + (c.x0 + e.ax0);
     for (std::int32_t y = ry0; y < ry1; ++y) {
         std::memcpy(Own(y, c.x0, c.x1, c.x0, c.x1) + c.x0,
-                    e.pixels->data() + std::size_t(y - c.y0) * w, std::size_t(w) * 4);
+                    from + std::size_t(y + e.ay0) * std::size_t(e.sourceWidth), w * 4);
     }
 }
 

@@ -28,10 +28,12 @@ struct Extra {
     Paint paint;   // box; ellipse rim
     Paint inside;  // ellipse inside
     bool hasRim = false, hasInside = false;
-    // Ellipse: its unclipped box. Line: its end points.
+    // Ellipse: its unclipped box. Line: its end points. Blit: (ax0, ay0) is the offset from a
+    // pixel written to the source pixel it copies.
     std::int32_t ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
-    // Blit: the copied pixels, (x1 - x0) wide.
-    std::shared_ptr<const std::vector<std::uint32_t>> pixels;
+    // Blit: the source's pixels, rows sourceWidth wide, held as they were at the call.
+    std::shared_ptr<const PixelRows> source;
+    std::int32_t sourceWidth = 0;
     // Columns, in the order drawn: x and pixel of each. Prepare() turns a set without gaps into
     // `dense`, the pixels of columns x0 to x1 of the command, the last drawn winning.
     std::vector<std::int32_t> cx;

@@ -20,19 +20,32 @@ Surface::Surface(int width, int height, COLORREF fill, PixelLayout layout)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
       layout_(layout),
-      pixels_(std::size_t(width_) * std::size_t(height_), PixelFromColor(fill, layout)) {}
+      pixels_(std::make_shared<PixelRows>(std::size_t(width_) * std::size_t(height_))) {
+    std::fill(pixels_->begin(), pixels_->end(), PixelFromColor(fill, layout));
+}
+
+Surface::Surface(int width, int height, std::span<const COLORREF> colours, PixelLayout layout)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      layout_(layout),
+      pixels_(std::make_shared<PixelRows>(std::size_t(width_) * std::size_t(height_))) {
+    const std::size_t n = std::min(colours.size(), pixels_->size());
+    std::transform(colours.begin(), colours.begin() + std::ptrdiff_t(n), pixels_->begin(),
+                   [layout](COLORREF c) { return PixelFromColor(c, layout); });
+    std::fill(pixels_->begin() + std::ptrdiff_t(n), pixels_->end(), PixelFromColor(0, layout));
+}
 
 Surface::~Surface() = default;
 
 std::span<const std::uint32_t> Surface::Pixels() {
     Flush();
-    return pixels_;
+    return *pixels_;
 }
 
 COLORREF Surface::PixelAt(int x, int y) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     Flush();
-    return ColorFromPixel(pixels_[std::size_t(y) * width_ + x], layout_);
+    return ColorFromPixel((*pixels_)[std::size_t(y) * width_ + x], layout_);
 }
 
 // [SECTION] Recording ---------------------------------------------------------------------------
@@ -150,19 +163,29 @@ void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t 
     dy1 = std::min(dy1, src.height_ - offY);
     if (!Clip(dx0, dy0, dx1, dy1, width_, height_)) return;
     src.Flush();
-    auto copy = std::make_shared<std::vector<std::uint32_t>>();
-    copy->reserve(std::size_t(dx1 - dx0) * std::size_t(dy1 - dy0));
-    for (std::int32_t row = dy0; row < dy1; ++row) {
-        const std::uint32_t* from =
-            src.pixels_.data() + std::size_t(row + offY) * src.width_ + (dx0 + offX);
-        copy->insert(copy->end(), from, from + (dx1 - dx0));
-    }
-    if (src.layout_ != layout_)
-        for (std::uint32_t& p : *copy) p = PixelFromColor(ColorFromPixel(p, src.layout_), layout_);
     Command c{dx0, dy0, dx1, dy1};
     c.kind = Command::Kind::Blit;
     Extra e;
-    e.pixels = std::move(copy);
+    if (src.layout_ == layout_) {
+        e.source = src.pixels_;
+        e.sourceWidth = src.width_;
+        e.ax0 = offX;
+        e.ay0 = offY;
+    } else {
+        // Another depth: the copy converts the pixels it takes, and keeps them itself.
+        auto copy = std::make_shared<PixelRows>();
+        copy->reserve(std::size_t(dx1 - dx0) * std::size_t(dy1 - dy0));
+        for (std::int32_t row = dy0; row < dy1; ++row) {
+            const std::uint32_t* from =
+                src.pixels_->data() + std::size_t(row + offY) * src.width_ + (dx0 + offX);
+            for (std::int32_t i = 0; i < dx1 - dx0; ++i)
+                copy->push_back(PixelFromColor(ColorFromPixel(from[i], src.layout_), layout_));
+        }
+        e.source = std::move(copy);
+        e.sourceWidth = dx1 - dx0;
+        e.ax0 = -dx0;
+        e.ay0 = -dy0;
+    }
     c.extra = AddExtra(std::move(e));
     pending_.push_back(c);
 }
@@ -181,9 +204,16 @@ int Surface::DefaultThreads() {
 
 void Surface::Flush() {
     if (pending_.empty()) return;
+    // A recorded copy (this surface's own among them) still reads the pixels as they are: it
+    // keeps them, and the surface goes on in the same memory with pixels of its own.
+    if (pixels_.use_count() > 1) {
+        auto own = std::make_shared<PixelRows>(std::move(*pixels_));
+        *pixels_ = *own;
+        pixels_ = std::move(own);
+    }
     band::Prepare(pending_, extras_);
     const std::size_t pixels = std::size_t(width_) * std::size_t(height_);
-    band::Frame frame{pixels_.data(), width_, pending_, extras_, {}};
+    band::Frame frame{pixels_->data(), width_, pending_, extras_, {}};
     // A frame bigger than half of a usual last-level cache would not stay there anyway: its rows
     // may as well go to memory without being read first.
     frame.economies.stream =

@@ -267,6 +267,48 @@ TEST_F(Board, BitBltCopiesABitmapPixelForPixelClipped) {
     EXPECT_TRUE(DeleteDC(mem));
 }
 
+// A copy holds its source without copying it until the destination is written: drawing on the
+// source, deleting it, or copying a surface onto itself must not change what an earlier copy shows.
+TEST_F(Board, BitBltShowsTheSourceAsItWasAtTheCall) {
+    std::vector<COLORREF> cells(4 * 4);
+    for (int i = 0; i < 16; ++i) cells[i] = COLORREF(0x200000 + i);
+    const HBITMAP bmp = CreateBitmapFromPixels(4, 4, cells);
+    const HDC mem = CreateCompatibleDC(hdc());
+    const HGDIOBJ old = SelectObject(mem, bmp);
+    const HBRUSH red = CreateSolidBrush(0x0000FF);
+    SelectObject(mem, red);
+    SelectObject(mem, GetStockObject(NULL_PEN));
+
+    BitBlt(hdc(), 0, 0, 4, 4, mem, 0, 0, SRCCOPY);  // the cells
+    Rectangle(mem, 0, 0, 3, 3);                     // red over 2 x 2, not yet written
+    BitBlt(hdc(), 5, 0, 4, 4, mem, 0, 0, SRCCOPY);  // red corner
+    Rectangle(mem, 0, 0, 5, 5);                     // all red, never flushed
+    SelectObject(mem, old);
+    SelectObject(mem, GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(DeleteObject(bmp));
+    EXPECT_TRUE(DeleteObject(red));
+    EXPECT_TRUE(DeleteDC(mem));
+
+    // The screen onto itself: the copy takes the cells, then a box covers where they came from.
+    BitBlt(hdc(), 10, 0, 4, 4, hdc(), 0, 0, SRCCOPY);
+    const HBRUSH blue = CreateSolidBrush(0xFF0000);
+    SelectObject(hdc(), blue);
+    SelectObject(hdc(), GetStockObject(NULL_PEN));
+    Rectangle(hdc(), 0, 0, 3, 3);
+    SelectObject(hdc(), GetStockObject(WHITE_BRUSH));
+    SelectObject(hdc(), GetStockObject(BLACK_PEN));
+    DeleteObject(blue);
+
+    ExpectPixels([&](int x, int y) -> COLORREF {
+        if (In(x, 0, 2) && In(y, 0, 2)) return 0xFF0000;
+        if (In(x, 0, 4) && In(y, 0, 4)) return cells[y * 4 + x];
+        if (In(x, 5, 7) && In(y, 0, 2)) return 0x0000FF;
+        if (In(x, 5, 9) && In(y, 0, 4)) return cells[y * 4 + x - 5];
+        if (In(x, 10, 14) && In(y, 0, 4)) return cells[y * 4 + x - 10];
+        return kBack;
+    });
+}
+
 TEST(Objects, MisuseIsRejectedAndCounted) {
     Surface surface(4, 4);
     SurfaceDC dc(surface);
