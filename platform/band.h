@@ -13,10 +13,10 @@
 namespace platform::band {
 
 // A command is small so that a band's pass over all of them stays in cache: what does not fit
-// (patterns, ellipses, lines, copied pixels, column sets) lives in an extra record.
+// (patterns, ellipses, lines, copies, sets of spans) lives in an extra record.
 struct Command {
-    // Columns: one-pixel solid columns over the same rows, recorded one after the other.
-    enum class Kind : std::uint8_t { Box, Ellipse, Line, Blit, Columns };
+    // Spans: solid boxes over the same rows, recorded one after the other.
+    enum class Kind : std::uint8_t { Box, Ellipse, Line, Blit, Spans };
     // Clipped bounds, half-open; every kind paints inside them only.
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::uint32_t pixel = 0;  // a solid box's or a line's pixel
@@ -34,10 +34,13 @@ struct Extra {
     // Blit: the source's pixels, rows sourceWidth wide, held as they were at the call.
     std::shared_ptr<const PixelRows> source;
     std::int32_t sourceWidth = 0;
-    // Columns, in the order drawn: x and pixel of each. Prepare() turns a set without gaps into
-    // `dense`, the pixels of columns x0 to x1 of the command, the last drawn winning.
-    std::vector<std::int32_t> cx;
-    std::vector<std::uint32_t> cpixel;
+    // Spans, in the order drawn. Prepare() turns a set without gaps into `dense`, the pixels of
+    // columns x0 to x1 of the command, the last drawn winning.
+    struct Piece {
+        std::int32_t x0, x1;
+        std::uint32_t pixel;
+    };
+    std::vector<Piece> pieces;
     std::vector<std::uint32_t> dense;
 };
 

@@ -61,42 +61,42 @@ bool Clip(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1
 }
 }  // namespace
 
-// Columns over the same rows recorded one after another join one set, which a band visits as
-// one command. A column may also join the set before the last command when it shares none of
-// that command's rows: the order of writes to any one pixel stays that of the calls. So columns
-// that alternate between two row ranges (a ramp drawn in two halves) make two sets.
-bool Surface::JoinColumns(std::int32_t x, std::int32_t y0, std::int32_t y1, std::uint32_t pixel) {
-    auto column = [](const Command& c) {
-        return c.kind == Command::Kind::Box && c.extra < 0 && c.x1 - c.x0 == 1;
+// Solid boxes over the same rows recorded one after another (columns, a ramp's steps, an outline's
+// sides and its inside) join one set, which a band visits as one command. A box may also join
+// the set before the last command when it shares none of that command's rows: the order of
+// writes to any one pixel stays that of the calls. So columns that alternate between two row
+// ranges (a ramp drawn in two halves) make two sets. Boxes across the whole width stay alone:
+// the rasteriser makes their rows one kind of a single colour.
+bool Surface::JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                        std::uint32_t pixel) {
+    auto single = [&](const Command& c) {
+        return c.kind == Command::Kind::Box && c.extra < 0 && (c.x0 > 0 || c.x1 < width_);
     };
     auto joins = [&](Command& set) {
         if (set.y0 != y0 || set.y1 != y1) return false;
-        if (column(set)) {
+        if (single(set)) {
             Extra e;
-            e.cx.push_back(set.x0);
-            e.cpixel.push_back(set.pixel);
-            set.kind = Command::Kind::Columns;
+            e.pieces.push_back({set.x0, set.x1, set.pixel});
+            set.kind = Command::Kind::Spans;
             set.extra = AddExtra(std::move(e));
         }
-        if (set.kind != Command::Kind::Columns) return false;
-        Extra& e = extras_[std::size_t(set.extra)];
-        e.cx.push_back(x);
-        e.cpixel.push_back(pixel);
-        set.x0 = std::min(set.x0, x);
-        set.x1 = std::max(set.x1, x + 1);
+        if (set.kind != Command::Kind::Spans) return false;
+        extras_[std::size_t(set.extra)].pieces.push_back({x0, x1, pixel});
+        set.x0 = std::min(set.x0, x0);
+        set.x1 = std::max(set.x1, x1);
         return true;
     };
     const std::size_t n = pending_.size();
     if (n >= 1 && joins(pending_[n - 1])) return true;
     return n >= 2 && (pending_[n - 1].y1 <= y0 || pending_[n - 1].y0 >= y1) &&
-           (column(pending_[n - 1]) || pending_[n - 1].kind == Command::Kind::Columns) &&
+           (single(pending_[n - 1]) || pending_[n - 1].kind == Command::Kind::Spans) &&
            joins(pending_[n - 2]);
 }
 
 void Surface::FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                       const Paint& paint) {
     if (!Clip(x0, y0, x1, y1, width_, height_)) return;
-    if (x1 - x0 == 1 && !paint.pattern && JoinColumns(x0, y0, y1, paint.pixel)) return;
+    if (!paint.pattern && (x0 > 0 || x1 < width_) && JoinSpans(x0, y0, x1, y1, paint.pixel)) return;
     Command c{x0, y0, x1, y1, paint.pixel};
     if (paint.pattern) {
         Extra e;

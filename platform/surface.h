@@ -173,7 +173,8 @@ class Surface {
 
   private:
     std::int32_t AddExtra(band::Extra extra);
-    bool JoinColumns(std::int32_t x, std::int32_t y0, std::int32_t y1, std::uint32_t pixel);
+    bool JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                   std::uint32_t pixel);
 
     int width_, height_;
     PixelLayout layout_;

@@ -413,7 +413,7 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
             DeleteObject(bmp);
             return brush;
         };
-        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 9);
+        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 10);
         for (int i = 0; i < 400; ++i) {
             const COLORREF c = COLORREF(colour(rng));
             const int k = kind(rng);
@@ -483,6 +483,26 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                         else if (brushed)
                             model[std::size_t(y) * W + x] = cells[(y % 8) * 8 + x % 8];
                     }
+                continue;
+            }
+            if (k == 10) {
+                // Boxes over the same rows, left to right with gaps and overlaps, now and then
+                // one across the whole width: the steps of a ramp, an outline and its inside.
+                const int t = coord(rng), b = t + 1 + coord(rng) / 4, count = 2 + int(rng() % 40);
+                for (int j = 0, x = coord(rng) / 2; j < count; ++j) {
+                    const bool whole = rng() % 16 == 0;
+                    const int l = whole ? -1 : x, r = whole ? W + 2 : x + 2 + int(rng() % 60);
+                    const COLORREF cj = COLORREF(colour(rng));
+                    const HBRUSH brush = CreateSolidBrush(cj);
+                    SelectObject(dc.get(), brush);
+                    SelectObject(dc.get(), GetStockObject(NULL_PEN));
+                    Rectangle(dc.get(), std::int16_t(l), std::int16_t(t), std::int16_t(r),
+                              std::int16_t(b + 1));
+                    SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
+                    DeleteObject(brush);
+                    paintModel(l, t, r - 1, b, cj);
+                    x = r - 1 + int(rng() % 7) - 3;  // a gap, touching, or overlapping
+                }
                 continue;
             }
             if (k == 9) {  // a bitmap copied from a memory context, clipped on both sides
