@@ -13,8 +13,10 @@
 // - Commands are written in the order drawn. A box or a set of spans writes the same pixels on
 //   every row it covers (but for a pattern's phase): it goes into the representative of each kind
 //   whose rows it covers all alike, after splitting off the rows it covers from a kind it covers
-//   in part, and into the rows' own spans. Other shapes (ellipses, lines, bitmaps) differ from row
-//   to row: a row they touch widens its own span to what they write, or leaves its kind.
+//   in part, and into the rows' own spans, of which it cuts off an end it covers instead. Other
+//   shapes (ellipses, lines, bitmaps) differ from row to row: a row they touch widens its own
+//   span to what they write, or leaves its kind. A copy of a bitmap reads the bitmap's pixels
+//   as they were at the call, which the surface keeps for it.
 // - A row taking columns from its representative takes only those the command about to be
 //   written leaves alone; a row painted across the whole width by one colour joins a kind of that
 //   colour and copies nothing.
@@ -445,11 +447,24 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
             if (target >= 0) WriteRep(target, op, first);
         }
     }
+    // A row's own span gets the write too, unless the write covers an end of it: then the span
+    // shrinks, the representative holding those columns now.
+    const std::int32_t a = op.CoverLo(), b = op.CoverHi();
     for (std::int32_t y = ry0; y < ry1; ++y) {
-        if (KindOf(y) < 0)
+        if (KindOf(y) < 0) {
             op.Write(RowOf(y), y);
-        else if (OwnLo(y) < OwnHi(y))
-            op.Write(ScratchRow(y), y, OwnLo(y), OwnHi(y));
+            continue;
+        }
+        std::int32_t &lo = OwnLo(y), &hi = OwnHi(y);
+        if (lo >= hi) continue;
+        if (a <= lo && hi <= b)
+            lo = hi = 0;
+        else if (a <= lo && b > lo)
+            lo = b;
+        else if (a < hi && b >= hi)
+            hi = a;
+        else
+            op.Write(ScratchRow(y), y, lo, hi);
     }
 }
 
