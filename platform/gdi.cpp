@@ -292,7 +292,8 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
 
 HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels) {
     if (w < 1 || h < 1 || w > 32767 || h > 32767 || pixels.size() != std::size_t(w) * h) return 0;
-    const bool deep = std::any_of(pixels.begin(), pixels.end(), IsRGB10);
+    const bool deep =
+        std::any_of(pixels.begin(), pixels.end(), [](COLORREF c) { return IsRGB10(c); });
     return T().Add(
         BitmapObj{std::make_unique<Surface>(w, h, pixels, LayoutForDepth(deep ? 10 : 8))}, false);
 }

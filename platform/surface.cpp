@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <type_traits>
 
 #include "platform/band.h"
 #include "platform/thread_pool.h"
@@ -30,8 +31,23 @@ Surface::Surface(int width, int height, std::span<const COLORREF> colours, Pixel
       layout_(layout),
       pixels_(std::make_shared<PixelRows>(std::size_t(width_) * std::size_t(height_))) {
     const std::size_t n = std::min(colours.size(), pixels_->size());
-    std::transform(colours.begin(), colours.begin() + std::ptrdiff_t(n), pixels_->begin(),
-                   [layout](COLORREF c) { return PixelFromColor(c, layout); });
+    // The layout fixed in each loop, so that the conversion is inlined and vectorised.
+    auto convert = [&](auto layoutConstant) {
+        std::transform(
+            colours.begin(), colours.begin() + std::ptrdiff_t(n), pixels_->begin(),
+            [](COLORREF c) { return PixelFromColor(c, decltype(layoutConstant)::value); });
+    };
+    const bool deepColours = std::any_of(colours.begin(), colours.begin() + std::ptrdiff_t(n),
+                                         [](COLORREF c) { return IsRGB10(c); });
+    if (layout == PixelLayout::Xrgb8888 && !deepColours)
+        // Only the low 24 bits make an 8-bit colour's pixel: with the rest masked off the
+        // conversion has no deep colour to check for.
+        std::transform(colours.begin(), colours.begin() + std::ptrdiff_t(n), pixels_->begin(),
+                       [](COLORREF c) { return PixelFromColor(c & 0xFFFFFFu); });
+    else if (layout == PixelLayout::Xrgb8888)
+        convert(std::integral_constant<PixelLayout, PixelLayout::Xrgb8888>{});
+    else
+        convert(std::integral_constant<PixelLayout, PixelLayout::Xrgb2101010>{});
     std::fill(pixels_->begin() + std::ptrdiff_t(n), pixels_->end(), PixelFromColor(0, layout));
 }
 
