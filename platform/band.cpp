@@ -10,11 +10,13 @@
 //   columns its mask marks; the other columns of its rows are in the frame, as it was. At the
 //   start every row belongs to one partial kind that holds no column yet. Only rows of a complete
 //   kind hold spans of their own.
-// - Commands are written in the order drawn. A box or a set of columns writes the same pixels on
+// - Commands are written in the order drawn. A box or a set of spans writes the same pixels on
 //   every row it covers (but for a pattern's phase): it goes into the representative of each kind
 //   whose rows it covers all alike, after splitting off the rows it covers from a kind it covers
-//   in part, and into the rows' own spans. Other shapes (ellipses, lines, bitmaps) differ from row
-//   to row: a row they touch widens its own span to what they write, or leaves its kind.
+//   in part, and into the rows' own spans, of which it cuts off an end it covers instead. Other
+//   shapes (ellipses, lines, bitmaps) differ from row to row: a row they touch widens its own
+//   span to what they write, or leaves its kind. A copy of a bitmap reads the bitmap's pixels
+//   as they were at the call, which the surface keeps for it.
 // - A row taking columns from its representative takes only those the command about to be
 //   written leaves alone; a row painted across the whole width by one colour joins a kind of that
 //   colour and copies nothing.
@@ -159,14 +161,14 @@ EllipseSpans EllipseOnRow(const Extra& e, std::int32_t y, std::int32_t cx0, std:
     return {clamp(s.lo), clamp(ilo), clamp(ihi), clamp(s.hi)};
 }
 
-// A box or a set of columns: the same pixels on every row it covers, but for a pattern's phase.
+// A box or a set of spans: the same pixels on every row it covers, but for a pattern's phase.
 struct RowOp {
     const Command& c;
     const Extra* e;
 
     bool Patterned() const { return c.kind == Command::Kind::Box && e; }
     bool Solid() const { return c.kind == Command::Kind::Box && !e; }
-    bool Sparse() const { return c.kind == Command::Kind::Columns && e->dense.empty(); }
+    bool Sparse() const { return c.kind == Command::Kind::Spans && e->dense.empty(); }
     int Phase(std::int32_t y) const { return Patterned() ? (y - e->paint.originY) & 7 : 0; }
     // The columns it writes on every row, which a copy made just before may leave out.
     std::int32_t CoverLo() const { return Sparse() ? 0 : c.x0; }
@@ -184,10 +186,10 @@ struct RowOp {
         } else if (!e->dense.empty()) {
             std::memcpy(row + a, e->dense.data() + (a - c.x0), std::size_t(b - a) * 4);
         } else {
-            const std::int32_t* xs = e->cx.data();
-            const std::uint32_t* ps = e->cpixel.data();
-            for (std::size_t i = 0, n = e->cx.size(); i < n; ++i)
-                if (xs[i] >= a && xs[i] < b) row[xs[i]] = ps[i];
+            for (const Extra::Piece& p : e->pieces) {
+                const std::int32_t pa = std::max(a, p.x0), pb = std::min(b, p.x1);
+                if (pa < pb) std::fill_n(row + pa, pb - pa, p.pixel);
+            }
         }
     }
 };
@@ -402,7 +404,7 @@ void Band::WriteRep(int k, const RowOp& op, std::int32_t y) {
         std::fill(mask + lo, mask + hi, std::uint8_t{1});
     };
     if (op.Sparse())
-        for (std::int32_t x : op.e->cx) mark(x, x + 1);
+        for (const Extra::Piece& p : op.e->pieces) mark(p.x0, p.x1);
     else
         mark(op.c.x0, op.c.x1);
 }
@@ -445,11 +447,24 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
             if (target >= 0) WriteRep(target, op, first);
         }
     }
+    // A row's own span gets the write too, unless the write covers an end of it: then the span
+    // shrinks, the representative holding those columns now.
+    const std::int32_t a = op.CoverLo(), b = op.CoverHi();
     for (std::int32_t y = ry0; y < ry1; ++y) {
-        if (KindOf(y) < 0)
+        if (KindOf(y) < 0) {
             op.Write(RowOf(y), y);
-        else if (OwnLo(y) < OwnHi(y))
-            op.Write(ScratchRow(y), y, OwnLo(y), OwnHi(y));
+            continue;
+        }
+        std::int32_t &lo = OwnLo(y), &hi = OwnHi(y);
+        if (lo >= hi) continue;
+        if (a <= lo && hi <= b)
+            lo = hi = 0;
+        else if (a <= lo && b > lo)
+            lo = b;
+        else if (a < hi && b >= hi)
+            hi = a;
+        else
+            op.Write(ScratchRow(y), y, lo, hi);
     }
 }
 
@@ -504,7 +519,7 @@ void Band::Paint(const Command& c, const Extra* e) {
     const std::int32_t ry0 = std::max(c.y0, by0_), ry1 = std::min(c.y1, by1_);
     switch (c.kind) {
         case Command::Kind::Box:
-        case Command::Kind::Columns:
+        case Command::Kind::Spans:
             return PaintAlike(RowOp{c, e}, ry0, ry1);
         case Command::Kind::Ellipse:
             return PaintEllipse(c, *e, ry0, ry1);
@@ -552,10 +567,11 @@ void Band::PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::in
 }
 
 void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
-    const std::int32_t w = c.x1 - c.x0;
+    const std::size_t w = std::size_t(c.x1 - c.x0);
+    const std::uint32_t* from = e.source->data() + (c.x0 + e.ax0);
     for (std::int32_t y = ry0; y < ry1; ++y) {
         std::memcpy(Own(y, c.x0, c.x1, c.x0, c.x1) + c.x0,
-                    e.pixels->data() + std::size_t(y - c.y0) * w, std::size_t(w) * 4);
+                    from + std::size_t(y + e.ay0) * std::size_t(e.sourceWidth), w * 4);
     }
 }
 
@@ -564,18 +580,18 @@ void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::in
 void Prepare(std::span<const Command> commands, std::span<Extra> extras) {
     std::vector<std::uint8_t> seen;
     for (const Command& c : commands) {
-        if (c.kind != Command::Kind::Columns) continue;
+        if (c.kind != Command::Kind::Spans) continue;
         Extra& e = extras[std::size_t(c.extra)];
         const std::size_t w = std::size_t(c.x1 - c.x0);
-        e.dense.clear();
-        if (e.cx.size() < w) continue;  // there are gaps
         seen.assign(w, 0);
-        std::size_t distinct = 0;
-        for (std::int32_t x : e.cx) distinct += !std::exchange(seen[std::size_t(x - c.x0)], 1);
-        if (distinct < w) continue;
         e.dense.resize(w);
-        for (std::size_t i = 0; i < e.cx.size(); ++i)
-            e.dense[std::size_t(e.cx[i] - c.x0)] = e.cpixel[i];
+        for (const Extra::Piece& p : e.pieces) {
+            const std::size_t a = std::size_t(p.x0 - c.x0), b = std::size_t(p.x1 - c.x0);
+            std::fill(e.dense.begin() + std::ptrdiff_t(a), e.dense.begin() + std::ptrdiff_t(b),
+                      p.pixel);
+            std::fill(seen.begin() + std::ptrdiff_t(a), seen.begin() + std::ptrdiff_t(b), 1);
+        }
+        if (std::find(seen.begin(), seen.end(), 0) != seen.end()) e.dense.clear();  // gaps
     }
 }
 

@@ -13,10 +13,10 @@
 namespace platform::band {
 
 // A command is small so that a band's pass over all of them stays in cache: what does not fit
-// (patterns, ellipses, lines, copied pixels, column sets) lives in an extra record.
+// (patterns, ellipses, lines, copies, sets of spans) lives in an extra record.
 struct Command {
-    // Columns: one-pixel solid columns over the same rows, recorded one after the other.
-    enum class Kind : std::uint8_t { Box, Ellipse, Line, Blit, Columns };
+    // Spans: solid boxes over the same rows, recorded one after the other.
+    enum class Kind : std::uint8_t { Box, Ellipse, Line, Blit, Spans };
     // Clipped bounds, half-open; every kind paints inside them only.
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::uint32_t pixel = 0;  // a solid box's or a line's pixel
@@ -28,14 +28,19 @@ struct Extra {
     Paint paint;   // box; ellipse rim
     Paint inside;  // ellipse inside
     bool hasRim = false, hasInside = false;
-    // Ellipse: its unclipped box. Line: its end points.
+    // Ellipse: its unclipped box. Line: its end points. Blit: (ax0, ay0) is the offset from a
+    // pixel written to the source pixel it copies.
     std::int32_t ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
-    // Blit: the copied pixels, (x1 - x0) wide.
-    std::shared_ptr<const std::vector<std::uint32_t>> pixels;
-    // Columns, in the order drawn: x and pixel of each. Prepare() turns a set without gaps into
-    // `dense`, the pixels of columns x0 to x1 of the command, the last drawn winning.
-    std::vector<std::int32_t> cx;
-    std::vector<std::uint32_t> cpixel;
+    // Blit: the source's pixels, rows sourceWidth wide, held as they were at the call.
+    std::shared_ptr<const PixelRows> source;
+    std::int32_t sourceWidth = 0;
+    // Spans, in the order drawn. Prepare() turns a set without gaps into `dense`, the pixels of
+    // columns x0 to x1 of the command, the last drawn winning.
+    struct Piece {
+        std::int32_t x0, x1;
+        std::uint32_t pixel;
+    };
+    std::vector<Piece> pieces;
     std::vector<std::uint32_t> dense;
 };
 

@@ -292,11 +292,10 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
 
 HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels) {
     if (w < 1 || h < 1 || w > 32767 || h > 32767 || pixels.size() != std::size_t(w) * h) return 0;
-    const bool deep = std::any_of(pixels.begin(), pixels.end(), IsRGB10);
-    auto surface = std::make_unique<Surface>(w, h, 0, LayoutForDepth(deep ? 10 : 8));
-    std::uint32_t* out = surface->Data();
-    for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = surface->PixelOf(pixels[i]);
-    return T().Add(BitmapObj{std::move(surface)}, false);
+    const bool deep =
+        std::any_of(pixels.begin(), pixels.end(), [](COLORREF c) { return IsRGB10(c); });
+    return T().Add(
+        BitmapObj{std::make_unique<Surface>(w, h, pixels, LayoutForDepth(deep ? 10 : 8))}, false);
 }
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {

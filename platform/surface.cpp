@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <type_traits>
 
 #include "platform/band.h"
 #include "platform/thread_pool.h"
@@ -20,19 +21,47 @@ Surface::Surface(int width, int height, COLORREF fill, PixelLayout layout)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
       layout_(layout),
-      pixels_(std::size_t(width_) * std::size_t(height_), PixelFromColor(fill, layout)) {}
+      pixels_(std::make_shared<PixelRows>(std::size_t(width_) * std::size_t(height_))) {
+    std::fill(pixels_->begin(), pixels_->end(), PixelFromColor(fill, layout));
+}
+
+Surface::Surface(int width, int height, std::span<const COLORREF> colours, PixelLayout layout)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      layout_(layout),
+      pixels_(std::make_shared<PixelRows>(std::size_t(width_) * std::size_t(height_))) {
+    const std::size_t n = std::min(colours.size(), pixels_->size());
+    // The layout fixed in each loop, so that the conversion is inlined and vectorised.
+    auto convert = [&](auto layoutConstant) {
+        std::transform(
+            colours.begin(), colours.begin() + std::ptrdiff_t(n), pixels_->begin(),
+            [](COLORREF c) { return PixelFromColor(c, decltype(layoutConstant)::value); });
+    };
+    const bool deepColours = std::any_of(colours.begin(), colours.begin() + std::ptrdiff_t(n),
+                                         [](COLORREF c) { return IsRGB10(c); });
+    if (layout == PixelLayout::Xrgb8888 && !deepColours)
+        // Only the low 24 bits make an 8-bit colour's pixel: with the rest masked off the
+        // conversion has no deep colour to check for.
+        std::transform(colours.begin(), colours.begin() + std::ptrdiff_t(n), pixels_->begin(),
+                       [](COLORREF c) { return PixelFromColor(c & 0xFFFFFFu); });
+    else if (layout == PixelLayout::Xrgb8888)
+        convert(std::integral_constant<PixelLayout, PixelLayout::Xrgb8888>{});
+    else
+        convert(std::integral_constant<PixelLayout, PixelLayout::Xrgb2101010>{});
+    std::fill(pixels_->begin() + std::ptrdiff_t(n), pixels_->end(), PixelFromColor(0, layout));
+}
 
 Surface::~Surface() = default;
 
 std::span<const std::uint32_t> Surface::Pixels() {
     Flush();
-    return pixels_;
+    return *pixels_;
 }
 
 COLORREF Surface::PixelAt(int x, int y) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     Flush();
-    return ColorFromPixel(pixels_[std::size_t(y) * width_ + x], layout_);
+    return ColorFromPixel((*pixels_)[std::size_t(y) * width_ + x], layout_);
 }
 
 // [SECTION] Recording ---------------------------------------------------------------------------
@@ -48,42 +77,42 @@ bool Clip(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1
 }
 }  // namespace
 
-// Columns over the same rows recorded one after another join one set, which a band visits as
-// one command. A column may also join the set before the last command when it shares none of
-// that command's rows: the order of writes to any one pixel stays that of the calls. So columns
-// that alternate between two row ranges (a ramp drawn in two halves) make two sets.
-bool Surface::JoinColumns(std::int32_t x, std::int32_t y0, std::int32_t y1, std::uint32_t pixel) {
-    auto column = [](const Command& c) {
-        return c.kind == Command::Kind::Box && c.extra < 0 && c.x1 - c.x0 == 1;
+// Solid boxes over the same rows recorded one after another (columns, a ramp's steps, an outline's
+// sides and its inside) join one set, which a band visits as one command. A box may also join
+// the set before the last command when it shares none of that command's rows: the order of
+// writes to any one pixel stays that of the calls. So columns that alternate between two row
+// ranges (a ramp drawn in two halves) make two sets. Boxes across the whole width stay alone:
+// the rasteriser makes their rows one kind of a single colour.
+bool Surface::JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                        std::uint32_t pixel) {
+    auto single = [&](const Command& c) {
+        return c.kind == Command::Kind::Box && c.extra < 0 && (c.x0 > 0 || c.x1 < width_);
     };
     auto joins = [&](Command& set) {
         if (set.y0 != y0 || set.y1 != y1) return false;
-        if (column(set)) {
+        if (single(set)) {
             Extra e;
-            e.cx.push_back(set.x0);
-            e.cpixel.push_back(set.pixel);
-            set.kind = Command::Kind::Columns;
+            e.pieces.push_back({set.x0, set.x1, set.pixel});
+            set.kind = Command::Kind::Spans;
             set.extra = AddExtra(std::move(e));
         }
-        if (set.kind != Command::Kind::Columns) return false;
-        Extra& e = extras_[std::size_t(set.extra)];
-        e.cx.push_back(x);
-        e.cpixel.push_back(pixel);
-        set.x0 = std::min(set.x0, x);
-        set.x1 = std::max(set.x1, x + 1);
+        if (set.kind != Command::Kind::Spans) return false;
+        extras_[std::size_t(set.extra)].pieces.push_back({x0, x1, pixel});
+        set.x0 = std::min(set.x0, x0);
+        set.x1 = std::max(set.x1, x1);
         return true;
     };
     const std::size_t n = pending_.size();
     if (n >= 1 && joins(pending_[n - 1])) return true;
     return n >= 2 && (pending_[n - 1].y1 <= y0 || pending_[n - 1].y0 >= y1) &&
-           (column(pending_[n - 1]) || pending_[n - 1].kind == Command::Kind::Columns) &&
+           (single(pending_[n - 1]) || pending_[n - 1].kind == Command::Kind::Spans) &&
            joins(pending_[n - 2]);
 }
 
 void Surface::FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                       const Paint& paint) {
     if (!Clip(x0, y0, x1, y1, width_, height_)) return;
-    if (x1 - x0 == 1 && !paint.pattern && JoinColumns(x0, y0, y1, paint.pixel)) return;
+    if (!paint.pattern && (x0 > 0 || x1 < width_) && JoinSpans(x0, y0, x1, y1, paint.pixel)) return;
     Command c{x0, y0, x1, y1, paint.pixel};
     if (paint.pattern) {
         Extra e;
@@ -150,19 +179,29 @@ void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t 
     dy1 = std::min(dy1, src.height_ - offY);
     if (!Clip(dx0, dy0, dx1, dy1, width_, height_)) return;
     src.Flush();
-    auto copy = std::make_shared<std::vector<std::uint32_t>>();
-    copy->reserve(std::size_t(dx1 - dx0) * std::size_t(dy1 - dy0));
-    for (std::int32_t row = dy0; row < dy1; ++row) {
-        const std::uint32_t* from =
-            src.pixels_.data() + std::size_t(row + offY) * src.width_ + (dx0 + offX);
-        copy->insert(copy->end(), from, from + (dx1 - dx0));
-    }
-    if (src.layout_ != layout_)
-        for (std::uint32_t& p : *copy) p = PixelFromColor(ColorFromPixel(p, src.layout_), layout_);
     Command c{dx0, dy0, dx1, dy1};
     c.kind = Command::Kind::Blit;
     Extra e;
-    e.pixels = std::move(copy);
+    if (src.layout_ == layout_) {
+        e.source = src.pixels_;
+        e.sourceWidth = src.width_;
+        e.ax0 = offX;
+        e.ay0 = offY;
+    } else {
+        // Another depth: the copy converts the pixels it takes, and keeps them itself.
+        auto copy = std::make_shared<PixelRows>();
+        copy->reserve(std::size_t(dx1 - dx0) * std::size_t(dy1 - dy0));
+        for (std::int32_t row = dy0; row < dy1; ++row) {
+            const std::uint32_t* from =
+                src.pixels_->data() + std::size_t(row + offY) * src.width_ + (dx0 + offX);
+            for (std::int32_t i = 0; i < dx1 - dx0; ++i)
+                copy->push_back(PixelFromColor(ColorFromPixel(from[i], src.layout_), layout_));
+        }
+        e.source = std::move(copy);
+        e.sourceWidth = dx1 - dx0;
+        e.ax0 = -dx0;
+        e.ay0 = -dy0;
+    }
     c.extra = AddExtra(std::move(e));
     pending_.push_back(c);
 }
@@ -181,9 +220,16 @@ int Surface::DefaultThreads() {
 
 void Surface::Flush() {
     if (pending_.empty()) return;
+    // A recorded copy (this surface's own among them) still reads the pixels as they are: it
+    // keeps them, and the surface goes on in the same memory with pixels of its own.
+    if (pixels_.use_count() > 1) {
+        auto own = std::make_shared<PixelRows>(std::move(*pixels_));
+        *pixels_ = *own;
+        pixels_ = std::move(own);
+    }
     band::Prepare(pending_, extras_);
     const std::size_t pixels = std::size_t(width_) * std::size_t(height_);
-    band::Frame frame{pixels_.data(), width_, pending_, extras_, {}};
+    band::Frame frame{pixels_->data(), width_, pending_, extras_, {}};
     // A frame bigger than half of a usual last-level cache would not stay there anyway: its rows
     // may as well go to memory without being read first.
     frame.economies.stream =

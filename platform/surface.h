@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -91,7 +92,8 @@ struct Paint {
     }
 };
 
-// Rows start on cache lines where the width allows: streamed rows then fill whole lines.
+// Rows start on cache lines where the width allows: streamed rows then fill whole lines. A vector
+// made with a size leaves its pixels unset: every maker of pixels writes them all.
 template <class T>
 struct CacheLineAllocator {
     using value_type = T;
@@ -101,13 +103,25 @@ struct CacheLineAllocator {
     CacheLineAllocator(const CacheLineAllocator<U>&) {}
     T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
     void deallocate(T* p, std::size_t) { ::operator delete(p, kAlign); }
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
     bool operator==(const CacheLineAllocator&) const = default;
 };
+
+using PixelRows = std::vector<std::uint32_t, CacheLineAllocator<std::uint32_t>>;
 
 class Surface {
   public:
     // Sizes from 1 x 1 up; throws std::bad_alloc when the pixels cannot be had.
     Surface(int width, int height, COLORREF fill = 0, PixelLayout layout = kPixelLayout);
+    // Width x height colour values, top row first; the caller gives exactly that many.
+    Surface(int width, int height, std::span<const COLORREF> colours, PixelLayout layout);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
@@ -123,8 +137,9 @@ class Surface {
     void Flush();
     // The pixels, row by row, top row first; flushed.
     std::span<const std::uint32_t> Pixels();
-    // For a toolkit image over the same memory; the caller flushes before reading it.
-    std::uint32_t* Data() { return pixels_.data(); }
+    // For a toolkit image over the same memory, which stays where it is for the surface's life;
+    // the caller flushes before reading it.
+    const std::uint32_t* Data() const { return pixels_->data(); }
     COLORREF PixelAt(int x, int y);  // flushed; at the surface's depth; 0 outside
 
     // Recording, clipped to the surface: half-open boxes [x0, x1) x [y0, y1).
@@ -138,7 +153,9 @@ class Surface {
     void Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
               std::uint32_t pixel);
     // Copies w x h pixels of src (flushed) from (sx, sy) to (x, y), clipped on both sides; those
-    // of a source of the other depth are converted.
+    // of a source of the other depth are converted. A copy at the same depth holds src's pixels
+    // as they are now until it is written, without copying them: src may change or go away
+    // meanwhile.
     void Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
               std::int32_t sx, std::int32_t sy);
 
@@ -156,14 +173,16 @@ class Surface {
 
   private:
     std::int32_t AddExtra(band::Extra extra);
-    bool JoinColumns(std::int32_t x, std::int32_t y0, std::int32_t y1, std::uint32_t pixel);
+    bool JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                   std::uint32_t pixel);
 
     int width_, height_;
     PixelLayout layout_;
     int threads_ = 0;  // 0: chosen by size
     int bandRows_ = 0;
     int streaming_ = -1;  // -1: chosen by size
-    std::vector<std::uint32_t, CacheLineAllocator<std::uint32_t>> pixels_;
+    // Shared with the recorded copies that read them; set aside before they change under one.
+    std::shared_ptr<PixelRows> pixels_;
     std::vector<band::Command> pending_;
     std::vector<band::Extra> extras_;
 };

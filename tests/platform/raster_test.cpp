@@ -267,6 +267,48 @@ TEST_F(Board, BitBltCopiesABitmapPixelForPixelClipped) {
     EXPECT_TRUE(DeleteDC(mem));
 }
 
+// A copy holds its source without copying it until the destination is written: drawing on the
+// source, deleting it, or copying a surface onto itself must not change what an earlier copy shows.
+TEST_F(Board, BitBltShowsTheSourceAsItWasAtTheCall) {
+    std::vector<COLORREF> cells(4 * 4);
+    for (int i = 0; i < 16; ++i) cells[i] = COLORREF(0x200000 + i);
+    const HBITMAP bmp = CreateBitmapFromPixels(4, 4, cells);
+    const HDC mem = CreateCompatibleDC(hdc());
+    const HGDIOBJ old = SelectObject(mem, bmp);
+    const HBRUSH red = CreateSolidBrush(0x0000FF);
+    SelectObject(mem, red);
+    SelectObject(mem, GetStockObject(NULL_PEN));
+
+    BitBlt(hdc(), 0, 0, 4, 4, mem, 0, 0, SRCCOPY);  // the cells
+    Rectangle(mem, 0, 0, 3, 3);                     // red over 2 x 2, not yet written
+    BitBlt(hdc(), 5, 0, 4, 4, mem, 0, 0, SRCCOPY);  // red corner
+    Rectangle(mem, 0, 0, 5, 5);                     // all red, never flushed
+    SelectObject(mem, old);
+    SelectObject(mem, GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(DeleteObject(bmp));
+    EXPECT_TRUE(DeleteObject(red));
+    EXPECT_TRUE(DeleteDC(mem));
+
+    // The screen onto itself: the copy takes the cells, then a box covers where they came from.
+    BitBlt(hdc(), 10, 0, 4, 4, hdc(), 0, 0, SRCCOPY);
+    const HBRUSH blue = CreateSolidBrush(0xFF0000);
+    SelectObject(hdc(), blue);
+    SelectObject(hdc(), GetStockObject(NULL_PEN));
+    Rectangle(hdc(), 0, 0, 3, 3);
+    SelectObject(hdc(), GetStockObject(WHITE_BRUSH));
+    SelectObject(hdc(), GetStockObject(BLACK_PEN));
+    DeleteObject(blue);
+
+    ExpectPixels([&](int x, int y) -> COLORREF {
+        if (In(x, 0, 2) && In(y, 0, 2)) return 0xFF0000;
+        if (In(x, 0, 4) && In(y, 0, 4)) return cells[y * 4 + x];
+        if (In(x, 5, 7) && In(y, 0, 2)) return 0x0000FF;
+        if (In(x, 5, 9) && In(y, 0, 4)) return cells[y * 4 + x - 5];
+        if (In(x, 10, 14) && In(y, 0, 4)) return cells[y * 4 + x - 10];
+        return kBack;
+    });
+}
+
 TEST(Objects, MisuseIsRejectedAndCounted) {
     Surface surface(4, 4);
     SurfaceDC dc(surface);
@@ -371,7 +413,7 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
             DeleteObject(bmp);
             return brush;
         };
-        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 9);
+        std::uniform_int_distribution<int> coord(-20, 1240), colour(0, 0xFFFFFF), kind(0, 10);
         for (int i = 0; i < 400; ++i) {
             const COLORREF c = COLORREF(colour(rng));
             const int k = kind(rng);
@@ -441,6 +483,26 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                         else if (brushed)
                             model[std::size_t(y) * W + x] = cells[(y % 8) * 8 + x % 8];
                     }
+                continue;
+            }
+            if (k == 10) {
+                // Boxes over the same rows, left to right with gaps and overlaps, now and then
+                // one across the whole width: the steps of a ramp, an outline and its inside.
+                const int t = coord(rng), b = t + 1 + coord(rng) / 4, count = 2 + int(rng() % 40);
+                for (int j = 0, x = coord(rng) / 2; j < count; ++j) {
+                    const bool whole = rng() % 16 == 0;
+                    const int l = whole ? -1 : x, r = whole ? W + 2 : x + 2 + int(rng() % 60);
+                    const COLORREF cj = COLORREF(colour(rng));
+                    const HBRUSH brush = CreateSolidBrush(cj);
+                    SelectObject(dc.get(), brush);
+                    SelectObject(dc.get(), GetStockObject(NULL_PEN));
+                    Rectangle(dc.get(), std::int16_t(l), std::int16_t(t), std::int16_t(r),
+                              std::int16_t(b + 1));
+                    SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
+                    DeleteObject(brush);
+                    paintModel(l, t, r - 1, b, cj);
+                    x = r - 1 + int(rng() % 7) - 3;  // a gap, touching, or overlapping
+                }
                 continue;
             }
             if (k == 9) {  // a bitmap copied from a memory context, clipped on both sides
