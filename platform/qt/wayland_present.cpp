@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/shm_format.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 #endif
@@ -121,13 +122,31 @@ constexpr wl_output_listener kOutputListener{OutputGeometry, OutputMode, OutputD
 
 // [SECTION] Buffers ------------------------------------------------------------------------------
 
-// One frame of shared memory at a size, XRGB8888 (the toolkit's RGB32), and whether the
-// compositor still reads it.
+static_assert(std::uint32_t(ShmFormat::Xrgb8888) == WL_SHM_FORMAT_XRGB8888);
+static_assert(std::uint32_t(ShmFormat::Xrgb2101010) == WL_SHM_FORMAT_XRGB2101010);
+static_assert(std::uint32_t(ShmFormat::Xbgr2101010) == WL_SHM_FORMAT_XBGR2101010);
+
+// The toolkit's image over a buffer's words.
+QImage::Format ImageFormatOf(ShmFormat format) {
+    switch (format) {
+        case ShmFormat::Xrgb8888:
+            return QImage::Format_RGB32;
+        case ShmFormat::Xrgb2101010:
+            return QImage::Format_RGB30;
+        case ShmFormat::Xbgr2101010:
+            return QImage::Format_BGR30;
+    }
+    return QImage::Format_Invalid;
+}
+
+// One frame of shared memory at a size and in a format, and whether the compositor still reads
+// it.
 struct Buffer {
     BufferProxy proxy;
     void* data = MAP_FAILED;
     std::size_t bytes = 0;
     QSize size;
+    ShmFormat format = ShmFormat::Xrgb8888;
     bool busy = false;
 
     Buffer() = default;
@@ -144,9 +163,10 @@ void BufferRelease(void* data, wl_buffer*) {
 }
 constexpr wl_buffer_listener kBufferListener{BufferRelease};
 
-std::unique_ptr<Buffer> MakeBuffer(wl_shm* shm, QSize size) {
+std::unique_ptr<Buffer> MakeBuffer(wl_shm* shm, QSize size, ShmFormat format) {
     auto b = std::make_unique<Buffer>();
     b->size = size;
+    b->format = format;
     const std::size_t stride = std::size_t(size.width()) * 4;
     b->bytes = stride * std::size_t(size.height());
     const int fd = memfd_create("karolux-frame", MFD_CLOEXEC);
@@ -162,7 +182,7 @@ std::unique_ptr<Buffer> MakeBuffer(wl_shm* shm, QSize size) {
     }
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, std::int32_t(b->bytes));
     b->proxy.reset(wl_shm_pool_create_buffer(pool, 0, size.width(), size.height(),
-                                             std::int32_t(stride), WL_SHM_FORMAT_XRGB8888));
+                                             std::int32_t(stride), std::uint32_t(format)));
     wl_shm_pool_destroy(pool);
     close(fd);
     wl_buffer_add_listener(b->proxy.get(), &kBufferListener, b.get());
@@ -195,6 +215,7 @@ struct WaylandPresenter::Impl {
     Subcompositor subcompositor;
     Viewporter viewporter;
     Shm shm;
+    std::vector<std::uint32_t> shmFormats;  // as the compositor lists them
     std::vector<std::unique_ptr<Output>> outputs;
     std::vector<std::unique_ptr<Cover>> covers;
     bool enabled = true;  // KAROLUX_WAYLAND_PRESENTER=off: the toolkit's drawing alone
@@ -226,9 +247,11 @@ struct WaylandPresenter::Impl {
                 static_cast<wl_subcompositor*>(bind(wl_subcompositor_interface, 1)));
         else if (std::strcmp(interface, wp_viewporter_interface.name) == 0)
             impl.viewporter.reset(static_cast<wp_viewporter*>(bind(wp_viewporter_interface, 1)));
-        else if (std::strcmp(interface, wl_shm_interface.name) == 0)
+        else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
             impl.shm.reset(static_cast<wl_shm*>(bind(wl_shm_interface, 1)));
-        else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+            impl.shmFormats.clear();
+            wl_shm_add_listener(impl.shm.get(), &kShmListener, &impl);
+        } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
             auto o = std::make_unique<Output>();
             o->global = name;
             o->proxy.reset(static_cast<wl_output*>(bind(wl_output_interface, 4)));
@@ -241,6 +264,10 @@ struct WaylandPresenter::Impl {
         std::erase_if(outputs, [name](const auto& o) { return o->global == name; });
     }
     static constexpr wl_registry_listener kRegistryListener{Global, GlobalRemove};
+    static void ShmFormatEvent(void* data, wl_shm*, std::uint32_t format) {
+        static_cast<Impl*>(data)->shmFormats.push_back(format);
+    }
+    static constexpr wl_shm_listener kShmListener{ShmFormatEvent};
 
     // The output a screen shows: by name, else by its place in compositor space.
     const Output* OutputOf(const QScreen& screen) const {
@@ -275,14 +302,16 @@ struct WaylandPresenter::Impl {
         return c;
     }
 
-    // A buffer of the size that the compositor no longer reads, made when none is free.
-    Buffer* FreeBuffer(Cover& c, QSize size) {
-        std::erase_if(c.buffers, [&](const auto& b) { return b->size != size && !b->busy; });
+    // A buffer of the size and format that the compositor no longer reads, made when none is
+    // free.
+    Buffer* FreeBuffer(Cover& c, QSize size, ShmFormat format) {
+        const auto fits = [&](const Buffer& b) { return b.size == size && b.format == format; };
+        std::erase_if(c.buffers, [&](const auto& b) { return !fits(*b) && !b->busy; });
         for (int attempt = 0; attempt < 2; ++attempt) {
             for (auto& b : c.buffers)
-                if (!b->busy && b->size == size) return b.get();
+                if (!b->busy && fits(*b)) return b.get();
             if (c.buffers.size() < kMaxBuffers) {
-                auto b = MakeBuffer(shm.get(), size);
+                auto b = MakeBuffer(shm.get(), size, format);
                 if (!b) return nullptr;
                 c.buffers.push_back(std::move(b));
                 return c.buffers.back().get();
@@ -328,6 +357,10 @@ bool WaylandPresenter::CanPresent() const {
            impl_->shm &&
            wl_proxy_get_version(reinterpret_cast<wl_proxy*>(impl_->compositor.get())) >=
                WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+}
+
+int WaylandPresenter::ChannelBits() const {
+    return CanPresent() ? ShmChannelBits(impl_->shmFormats) : 8;
 }
 
 std::optional<QSize> WaylandPresenter::DeviceSize(const QScreen& screen) {
@@ -403,13 +436,22 @@ bool WaylandPresenter::Present(QWidget& widget, const QImage& frame,
         impl.covers.push_back(impl.MakeCover(widget, parent));
         cover = impl.covers.back().get();
     }
-    Buffer* buffer = impl.FreeBuffer(*cover, frame.size());
+    const bool deep = frame.format() == QImage::Format_RGB30;
+    const ShmFormat format =
+        ChooseShmFormat(deep ? PixelLayout::Xrgb2101010 : PixelLayout::Xrgb8888, impl.shmFormats);
+    Buffer* buffer = impl.FreeBuffer(*cover, frame.size(), format);
     if (!buffer) return false;
     QImage target(static_cast<uchar*>(buffer->data), frame.width(), frame.height(),
-                  frame.width() * 4, QImage::Format_RGB32);
-    if (frame.format() == QImage::Format_RGB32) {
+                  frame.width() * 4, ImageFormatOf(format));
+    const auto width = std::size_t(frame.width());
+    if (deep && format != ShmFormat::Xrgb8888) {
+        // Code for code: the toolkit's own conversion would go through 16 bits a channel.
         for (int y = 0; y < frame.height(); ++y)
-            std::memcpy(target.scanLine(y), frame.constScanLine(y), std::size_t(frame.width()) * 4);
+            CopyRow10({reinterpret_cast<const std::uint32_t*>(frame.constScanLine(y)), width},
+                      reinterpret_cast<std::uint32_t*>(target.scanLine(y)), format);
+    } else if (frame.format() == QImage::Format_RGB32) {
+        for (int y = 0; y < frame.height(); ++y)
+            std::memcpy(target.scanLine(y), frame.constScanLine(y), width * 4);
     } else {
         QPainter painter(&target);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -474,6 +516,9 @@ std::optional<QSize> WaylandPresenter::DeviceSize(const QScreen&) {
     return std::nullopt;
 }
 void WaylandPresenter::Update(bool) {}
+int WaylandPresenter::ChannelBits() const {
+    return 8;
+}
 int WaylandPresenter::OutputScaleOfDesktop() {
     return 0;
 }

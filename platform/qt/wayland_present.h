@@ -31,6 +31,9 @@ class WaylandPresenter {
 
     // The compositor offers what 1:1 needs (subsurfaces, viewports, shared memory).
     bool CanPresent() const;
+    // The bits a channel the presented frames keep: 10 where the compositor takes a 10-bit
+    // shared-memory format (XRGB2101010 or XBGR2101010), else 8.
+    int ChannelBits() const;
     // The current mode of the screen's output in device pixels (turned as the output is), once
     // the compositor has told it.
     std::optional<QSize> DeviceSize(const QScreen& screen);

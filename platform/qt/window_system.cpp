@@ -283,10 +283,11 @@ int OfferedChannelBits(QScreen& monitor) {
         return 8;
     }
 #endif
-    // FIXME: Wayland's 10-bit shared-memory formats (XRGB2101010, XBGR2101010) in the presenter;
-    // until then only X gets 10 bits.
+    // On Wayland our own frames reach the compositor in the best shared-memory format it takes,
+    // whichever output they go to.
     (void)monitor;
-    return 8;
+    const Session* s = CurrentSession();
+    return s && Presenting(*s) ? s->wayland->ChannelBits() : 8;
 }
 
 QImage::Format ImageFormat(PixelLayout layout) {
@@ -378,7 +379,10 @@ void WindowWidget::paintEvent(QPaintEvent*) {
     if (s && s->monitor && !s->channelBitsChecked) {
         const WindowRec* rec = FindWindow(hwnd_);
         if (rec && rec->surface && rec->surface == s->screen.get()) {
-            const int given = BackingStoreChannelBits(*this);
+            // Our own frames on Wayland keep the depth the presenter offered; the toolkit's
+            // backing store beneath them does not show.
+            const int given =
+                Presenting(*s) ? s->wayland->ChannelBits() : BackingStoreChannelBits(*this);
             if (given != s->channelBits) UseMonitor(*s, *s->monitor, given);
             s->channelBitsChecked = true;
         }

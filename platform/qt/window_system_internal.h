@@ -134,8 +134,9 @@ void UseMonitor(Session& s, QScreen& monitor);
 void UseMonitor(Session& s, QScreen& monitor, int channelBits);
 // Asks the toolkit for windows of 10 bits a channel, or of its default, from now on.
 void AskForChannelBits(int channelBits);
-// Whether a monitor offers 10 bits a channel (an X visual of depth 30; elsewhere a screen of 30
-// bits or more), and so whether the program asks for them there: 10 or 8.
+// Whether a monitor offers 10 bits a channel (an X visual of depth 30; on Wayland a 10-bit
+// shared-memory format for our own frames), and so whether the program asks for them there: 10
+// or 8.
 int OfferedChannelBits(QScreen& monitor);
 // The bits a channel a widget's pixels get on their way to the screen, 10 or 8: those of the
 // toolkit's backing store, found out while painting.
