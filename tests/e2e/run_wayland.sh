@@ -21,8 +21,15 @@
 #   calibration1 calibration1.5   calibration mode at that scale, fed by our own calibration
 #              server (python3): the status on black before it listens, then every message of
 #              its table exactly in the output's device pixels; a right click ends it
+#   depth8     at scale 1 without our own frames: the toolkit's 8-bit drawing, exact against the
+#              exporter's 8-bit pictures where the 10-bit ones differ
 #
-#   run_wayland.sh PROGRAM EXPORTER VIRTUAL_POINTER CASE [OUTPUT_DIR]
+# sway offers 10-bit shared-memory formats, so our own frames have 10 bits a channel; its output
+# and so the screenshot have 8, each code's top eight bits, which PNG_TOP8 makes of the
+# exporter's --depth 10 pictures. Where a More pattern's 10-bit levels differ from its 8-bit ones
+# (White level, Gray steps, the zone plate) that tells the depths apart.
+#
+#   run_wayland.sh PROGRAM EXPORTER VIRTUAL_POINTER PNG_TOP8 CASE [OUTPUT_DIR]
 #
 # Screenshots, expected images and differences stay in OUTPUT_DIR. Needs sway, swaymsg, grim,
 # wtype, jq and ImageMagick, and python3 for calibration mode; exits with 77 (a skip) when one is
@@ -36,8 +43,8 @@ if [[ $(id -u) == 0 ]] && ! command -v setpriv >/dev/null; then
     exit 77
 fi
 
-program=$1 exporter=$2 pointer=$3 case=$4
-out=${5:-$(mktemp -d /tmp/karolux-wayland.XXXXXX)}
+program=$1 exporter=$2 pointer=$3 top8=$4 case=$5
+out=${6:-$(mktemp -d /tmp/karolux-wayland.XXXXXX)}
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 # Qt's Wayland plugin leaves its proxies at exit: whole stacks, so that the suppression finds it.
@@ -52,6 +59,20 @@ ORDER=(107 101 102 103 110 111 112 113 104 114 115 116 105 109 117 118 120 119
     201 202 203 204 205 206 207 208 209)
 
 # --- Helpers -----------------------------------------------------------------------------------
+
+# The bits a channel of the program's frames: 8 only without our own frames.
+bits=10
+[[ $case == depth8 ]] && bits=8
+
+# The exporter's picture of pattern $1 at size $2 as the screenshot shows it, made once.
+expected() {
+    local png=$out/expected$bits-$1-$2.png
+    if [[ ! -f $png ]]; then
+        "$exporter" --pattern "$1" --size "$2" --depth "$bits" --output "$out/exported.png" \
+            >/dev/null && "$top8" "$out/exported.png" "$png"
+    fi
+    echo "$png"
+}
 
 # The screenshot of output $1 in its device pixels, as $2.png.
 shot() { grim -o "$1" "$out/$2.png"; }
@@ -313,6 +334,20 @@ calibration*)
     point click right
     expect_exit "the right click"
     ask quit
+depth8)
+    KAROLUX_WAYLAND_PRESENTER=off start_wayland_program
+    expect_pattern 107 HEADLESS-1 1920x1080 depth8-107
+    # From the test card back round to the zone plate, then Gray steps and White level.
+    key Home
+    key Left
+    expect_pattern 209 HEADLESS-1 1920x1080 depth8-209
+    for _ in 1 2 3 4; do key Left; done
+    expect_pattern 205 HEADLESS-1 1920x1080 depth8-205
+    key Left
+    key Left
+    expect_pattern 203 HEADLESS-1 1920x1080 depth8-203
+    key Escape
+    expect_exit Esc
     ;;
 
 *)
