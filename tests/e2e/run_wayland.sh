@@ -334,6 +334,8 @@ calibration*)
     point click right
     expect_exit "the right click"
     ask quit
+    ;;
+
 depth8)
     KAROLUX_WAYLAND_PRESENTER=off start_wayland_program
     expect_pattern 107 HEADLESS-1 1920x1080 depth8-107
