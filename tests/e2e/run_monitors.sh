@@ -51,7 +51,9 @@ expect_pattern() {
 # Waits up to 3 s for the main window to have the geometry $1 (WxH+X+Y).
 expect_window_at() {
     local id g
-    for _ in $(seq 60); do
+    # Up to 10 s: a monitor set anew reaches the program through the server's and Qt's events,
+    # which a loaded machine can hold up for seconds.
+    for _ in $(rounds 200); do
         id=$(xdotool search --onlyvisible --name '^Karolux for Windows 2\.0$' 2>/dev/null | head -1)
         if [[ -n $id ]]; then
             eval "$(xdotool getwindowgeometry --shell "$id" | tr 'A-Z' 'a-z' | sed 's/^/g_/')"
