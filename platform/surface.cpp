@@ -5,6 +5,8 @@
 // [SECTION] Flushing
 #include "platform/surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <thread>
 #include <type_traits>
@@ -13,6 +15,15 @@
 #include "platform/thread_pool.h"
 
 namespace platform {
+
+void AdviseHugePages(void* p, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 using band::Command;
 using band::Extra;

@@ -92,17 +92,29 @@ struct Paint {
     }
 };
 
+// Asks the system to back [p, p + bytes) with huge pages where it can; a hint, never an error.
+void AdviseHugePages(void* p, std::size_t bytes);
+
 // Rows start on cache lines where the width allows: streamed rows then fill whole lines. A vector
 // made with a size leaves its pixels unset: every maker of pixels writes them all.
 template <class T>
 struct CacheLineAllocator {
     using value_type = T;
     static constexpr std::align_val_t kAlign{64};
+    static constexpr std::align_val_t kHugeAlign{std::size_t(2) << 20};
+    static constexpr std::align_val_t Alignment(std::size_t n) {
+        return n * sizeof(T) >= (std::size_t(4) << 20) ? kHugeAlign : kAlign;
+    }
     CacheLineAllocator() = default;
     template <class U>
     CacheLineAllocator(const CacheLineAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
-    void deallocate(T* p, std::size_t) { ::operator delete(p, kAlign); }
+    T* allocate(std::size_t n) {
+        void* p = ::operator new(n * sizeof(T), Alignment(n));
+        // A large frame on huge pages costs a few page faults instead of thousands.
+        if (Alignment(n) == kHugeAlign) AdviseHugePages(p, n * sizeof(T));
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) { ::operator delete(p, Alignment(n)); }
     template <class U>
     void construct(U* p) noexcept {
         ::new (static_cast<void*>(p)) U;

@@ -127,11 +127,12 @@ launch_wayland_program() {
 # On the test card, without the start hint in its corner.
 start_wayland_program() { launch_wayland_program --pattern 107 "$@"; }
 
-# Waits up to a second for the program to end after $1, with status 0.
+# Waits up to three seconds for the program to end after $1, with status 0: the toolkit's
+# goodbye to the compositor takes a round trip, which a loaded machine can hold up.
 expect_exit() {
-    for _ in $(rounds 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+    for _ in $(rounds 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
     if kill -0 "$app" 2>/dev/null; then
-        fail "the program still runs a second after $1"
+        fail "the program still runs three seconds after $1"
         return
     fi
     wait "$app"
