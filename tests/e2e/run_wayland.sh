@@ -238,6 +238,10 @@ fallback | uneven1.75)
         fail "the notice is not in the top left (${bw}x${bh}+$bx+$by)"
     fi
     key Escape
+    # FIXME: here, after seven idle seconds, one Esc in ten or so never reaches the program
+    # (seen on a loaded machine); a second one always has. Find where the first is lost.
+    for _ in $(rounds 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
+    kill -0 "$app" 2>/dev/null && { echo "NOTE: a first Esc was lost; pressing it again" >&2; key Escape; }
     expect_exit Esc
     ;;
 
