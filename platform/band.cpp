@@ -204,6 +204,12 @@ struct Scratch {
     std::vector<std::int32_t> ownLo, ownHi;
     std::vector<std::uint32_t> reps, rows;
     std::vector<std::uint8_t> masks;
+    // The row last made of a source of rows made on demand, as pixels: the copies that make up
+    // one screen row from the same source row make it once. Valid within a band only, while the
+    // frame keeps the source alive.
+    const RowSource* made = nullptr;
+    std::int32_t madeRow = -1;
+    std::vector<std::uint32_t> madePixels;
 };
 
 template <class T>
@@ -255,8 +261,11 @@ class Band {
     void PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1);
     void PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1);
 
+    const std::uint32_t* MadeRow(const RowSource& source, std::int32_t width, std::int32_t y);
+
     std::uint32_t* pixels_;
     std::int32_t width_, by0_, by1_;
+    PixelLayout layout_;
     bool stream_;
     bool alike_ = false;  // rows may be of kinds
     Scratch& s_;
@@ -273,8 +282,10 @@ Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
       width_(frame.width),
       by0_(y0),
       by1_(y1),
+      layout_(frame.layout),
       stream_(frame.economies.stream),
       s_(ThreadScratch()) {
+    s_.made = nullptr;
     const std::size_t rows = std::size_t(y1 - y0), width = std::size_t(width_);
     Reserve(s_.rowKind, rows);
     if (rows < 2 || !frame.economies.rowKinds) {
@@ -566,8 +577,25 @@ void Band::PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::in
     }
 }
 
+const std::uint32_t* Band::MadeRow(const RowSource& source, std::int32_t width, std::int32_t y) {
+    if (s_.made != &source || s_.madeRow != y) {
+        Reserve(s_.madePixels, std::size_t(width));
+        source.Make(int(y), layout_, std::span(s_.madePixels.data(), std::size_t(width)));
+        s_.made = &source;
+        s_.madeRow = y;
+    }
+    return s_.madePixels.data();
+}
+
 void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
     const std::size_t w = std::size_t(c.x1 - c.x0);
+    if (e.rows) {
+        for (std::int32_t y = ry0; y < ry1; ++y) {
+            const std::uint32_t* from = MadeRow(*e.rows, e.sourceWidth, y + e.ay0) + (c.x0 + e.ax0);
+            std::memcpy(Own(y, c.x0, c.x1, c.x0, c.x1) + c.x0, from, w * 4);
+        }
+        return;
+    }
     const std::uint32_t* from = e.source->data() + (c.x0 + e.ax0);
     for (std::int32_t y = ry0; y < ry1; ++y) {
         std::memcpy(Own(y, c.x0, c.x1, c.x0, c.x1) + c.x0,

@@ -31,9 +31,11 @@ struct Extra {
     // Ellipse: its unclipped box. Line: its end points. Blit: (ax0, ay0) is the offset from a
     // pixel written to the source pixel it copies.
     std::int32_t ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
-    // Blit: the source's pixels, rows sourceWidth wide, held as they were at the call.
+    // Blit: the source's pixels, rows sourceWidth wide, held as they were at the call; or, for a
+    // source whose rows are made on demand, those rows.
     std::shared_ptr<const PixelRows> source;
     std::int32_t sourceWidth = 0;
+    std::shared_ptr<const RowSource> rows;
     // Spans, in the order drawn. Prepare() turns a set without gaps into `dense`, the pixels of
     // columns x0 to x1 of the command, the last drawn winning.
     struct Piece {
@@ -57,6 +59,7 @@ struct Economies {
 struct Frame {
     std::uint32_t* pixels;
     std::int32_t width;
+    PixelLayout layout;
     std::span<const Command> commands;
     std::span<const Extra> extras;
     Economies economies;

@@ -292,10 +292,17 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
 
 HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels) {
     if (w < 1 || h < 1 || w > 32767 || h > 32767 || pixels.size() != std::size_t(w) * h) return 0;
-    const bool deep =
-        std::any_of(pixels.begin(), pixels.end(), [](COLORREF c) { return IsRGB10(c); });
+    const bool deep = AnyRGB10(pixels);
     return T().Add(
         BitmapObj{std::make_unique<Surface>(w, h, pixels, LayoutForDepth(deep ? 10 : 8))}, false);
+}
+
+HBITMAP CreateBitmapFromRows(int w, int h, int channelBits, std::span<const COLORREF> palette,
+                             RowMaker rows) {
+    if (w < 1 || h < 1 || w > 32767 || h > 32767 || palette.empty() || !rows) return 0;
+    return T().Add(BitmapObj{std::make_unique<Surface>(w, h, RowSource(palette, std::move(rows)),
+                                                       LayoutForDepth(channelBits))},
+                   false);
 }
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -125,6 +126,18 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb);
 // tests make bitmaps with it. It has 10 bits a channel when any of them is RGB10, else 8.
 // Returns 0 for an empty or oversized bitmap.
 HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels);
+// Writes row y of a bitmap into `out`, its width of words each taken from `palette`: the words
+// that show the bitmap's palette colours, in the order given, on the surface being drawn.
+using RowMaker = std::function<void(int y, std::span<const std::uint32_t> palette,
+                                    std::span<std::uint32_t> out)>;
+// A bitmap of w x h pixels, of 8 or 10 bits a channel, in the colours of `palette`, whose rows are
+// worked out only as copies from it are written: a picture too costly to make whole costs only
+// the rows shown, and its colours become pixels once, not once a pixel. `rows` may be called for
+// a row more than once and from several threads at once, so what it writes must depend on y
+// alone. Drawing on the bitmap or reading it makes every row first. Returns 0 for an empty or
+// oversized bitmap or palette.
+HBITMAP CreateBitmapFromRows(int w, int h, int channelBits, std::span<const COLORREF> palette,
+                             RowMaker rows);
 // Selects a pen, brush, font or bitmap (bitmaps into memory contexts only); returns the object it
 // replaced, or 0 when nothing was selected.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);

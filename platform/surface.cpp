@@ -36,30 +36,54 @@ Surface::Surface(int width, int height, COLORREF fill, PixelLayout layout)
     std::fill(pixels_->begin(), pixels_->end(), PixelFromColor(fill, layout));
 }
 
+void PixelsFromColours(std::span<const COLORREF> colours, std::uint32_t* out, PixelLayout layout) {
+    // The layout fixed in each loop, so that the conversion is inlined and vectorised.
+    auto convert = [&](auto layoutConstant) {
+        std::transform(colours.begin(), colours.end(), out, [](COLORREF c) {
+            return PixelFromColor(c, decltype(layoutConstant)::value);
+        });
+    };
+    if (layout == PixelLayout::Xrgb8888 && !AnyRGB10(colours))
+        // Only the low 24 bits make an 8-bit colour's pixel: with the rest masked off the
+        // conversion has no deep colour to check for.
+        std::transform(colours.begin(), colours.end(), out,
+                       [](COLORREF c) { return PixelFromColor(c & 0xFFFFFFu); });
+    else if (layout == PixelLayout::Xrgb8888)
+        convert(std::integral_constant<PixelLayout, PixelLayout::Xrgb8888>{});
+    else
+        convert(std::integral_constant<PixelLayout, PixelLayout::Xrgb2101010>{});
+}
+
 Surface::Surface(int width, int height, std::span<const COLORREF> colours, PixelLayout layout)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
       layout_(layout),
       pixels_(std::make_shared<PixelRows>(std::size_t(width_) * std::size_t(height_))) {
     const std::size_t n = std::min(colours.size(), pixels_->size());
-    // The layout fixed in each loop, so that the conversion is inlined and vectorised.
-    auto convert = [&](auto layoutConstant) {
-        std::transform(
-            colours.begin(), colours.begin() + std::ptrdiff_t(n), pixels_->begin(),
-            [](COLORREF c) { return PixelFromColor(c, decltype(layoutConstant)::value); });
-    };
-    const bool deepColours = std::any_of(colours.begin(), colours.begin() + std::ptrdiff_t(n),
-                                         [](COLORREF c) { return IsRGB10(c); });
-    if (layout == PixelLayout::Xrgb8888 && !deepColours)
-        // Only the low 24 bits make an 8-bit colour's pixel: with the rest masked off the
-        // conversion has no deep colour to check for.
-        std::transform(colours.begin(), colours.begin() + std::ptrdiff_t(n), pixels_->begin(),
-                       [](COLORREF c) { return PixelFromColor(c & 0xFFFFFFu); });
-    else if (layout == PixelLayout::Xrgb8888)
-        convert(std::integral_constant<PixelLayout, PixelLayout::Xrgb8888>{});
-    else
-        convert(std::integral_constant<PixelLayout, PixelLayout::Xrgb2101010>{});
+    PixelsFromColours(colours.first(n), pixels_->data(), layout);
     std::fill(pixels_->begin() + std::ptrdiff_t(n), pixels_->end(), PixelFromColor(0, layout));
+}
+
+RowSource::RowSource(std::span<const COLORREF> palette, RowMaker make)
+    : make_(std::move(make)), palette8_(palette.size()), palette10_(palette.size()) {
+    PixelsFromColours(palette, palette8_.data(), PixelLayout::Xrgb8888);
+    PixelsFromColours(palette, palette10_.data(), PixelLayout::Xrgb2101010);
+}
+
+Surface::Surface(int width, int height, RowSource rows, PixelLayout layout)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      layout_(layout),
+      rows_(std::make_shared<const RowSource>(std::move(rows))) {}
+
+void Surface::MakeRows() {
+    if (!rows_) return;
+    pixels_ = std::make_shared<PixelRows>(std::size_t(width_) * std::size_t(height_));
+    for (int y = 0; y < height_; ++y)
+        rows_->Make(
+            y, layout_,
+            std::span(pixels_->data() + std::size_t(y) * std::size_t(width_), std::size_t(width_)));
+    rows_.reset();
 }
 
 Surface::~Surface() = default;
@@ -189,10 +213,20 @@ void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t 
     dx1 = std::min(dx1, src.width_ - offX);
     dy1 = std::min(dy1, src.height_ - offY);
     if (!Clip(dx0, dy0, dx1, dy1, width_, height_)) return;
-    src.Flush();
     Command c{dx0, dy0, dx1, dy1};
     c.kind = Command::Kind::Blit;
     Extra e;
+    if (src.rows_ && src.pending_.empty()) {
+        // Rows made on demand are made at this surface's depth, whatever the source's.
+        e.rows = src.rows_;
+        e.sourceWidth = src.width_;
+        e.ax0 = offX;
+        e.ay0 = offY;
+        c.extra = AddExtra(std::move(e));
+        pending_.push_back(c);
+        return;
+    }
+    src.Flush();
     if (src.layout_ == layout_) {
         e.source = src.pixels_;
         e.sourceWidth = src.width_;
@@ -230,6 +264,7 @@ int Surface::DefaultThreads() {
 }
 
 void Surface::Flush() {
+    MakeRows();
     if (pending_.empty()) return;
     // A recorded copy (this surface's own among them) still reads the pixels as they are: it
     // keeps them, and the surface goes on in the same memory with pixels of its own.
@@ -240,7 +275,7 @@ void Surface::Flush() {
     }
     band::Prepare(pending_, extras_);
     const std::size_t pixels = std::size_t(width_) * std::size_t(height_);
-    band::Frame frame{pixels_->data(), width_, pending_, extras_, {}};
+    band::Frame frame{pixels_->data(), width_, layout_, pending_, extras_, {}};
     // A frame bigger than half of a usual last-level cache would not stay there anyway: its rows
     // may as well go to memory without being read first.
     frame.economies.stream =

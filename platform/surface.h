@@ -76,6 +76,33 @@ constexpr COLORREF ColorFromPixel(std::uint32_t p, PixelLayout layout = kPixelLa
                  std::uint16_t(p & 0x3FFu));
 }
 
+// Whether any of the colour values has 10-bit codes. One pass of plain bit operations, which the
+// compiler turns into wide ones: bitmaps of millions of colours are scanned on every paint.
+inline bool AnyRGB10(std::span<const COLORREF> colours) {
+    COLORREF flagged = 0;
+    for (COLORREF c : colours) flagged |= c & ~(c << 1);  // bit 31 set, bit 30 clear
+    return (flagged & 0x80000000u) != 0;
+}
+
+// Colour values as pixels of the layout, out[i] from colours[i]: PixelFromColor at the speed of a
+// copy.
+void PixelsFromColours(std::span<const COLORREF> colours, std::uint32_t* out, PixelLayout layout);
+
+// The rows of a bitmap made on demand: what a copy from such a bitmap keeps instead of pixels.
+class RowSource {
+  public:
+    RowSource(std::span<const COLORREF> palette, RowMaker make);
+    // Row y, at the layout's words.
+    void Make(int y, PixelLayout layout, std::span<std::uint32_t> out) const {
+        make_(y, layout == PixelLayout::Xrgb8888 ? palette8_ : palette10_, out);
+    }
+
+  private:
+    RowMaker make_;
+    // The palette at either depth, made at the start: the rows are made on several threads.
+    std::vector<std::uint32_t> palette8_, palette10_;
+};
+
 // 8 x 8 pixels of a pattern brush, row 0 first.
 using Pattern8 = std::array<std::uint32_t, 64>;
 
@@ -134,6 +161,9 @@ class Surface {
     Surface(int width, int height, COLORREF fill = 0, PixelLayout layout = kPixelLayout);
     // Width x height colour values, top row first; the caller gives exactly that many.
     Surface(int width, int height, std::span<const COLORREF> colours, PixelLayout layout);
+    // Rows made by `rows` only as copies from the surface need them; anything else that reads
+    // the pixels, or draws, makes them all first.
+    Surface(int width, int height, RowSource rows, PixelLayout layout);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
@@ -145,13 +175,13 @@ class Surface {
     // A colour value as this surface stores it.
     std::uint32_t PixelOf(COLORREF c) const { return PixelFromColor(c, layout_); }
 
-    // Rasterises everything recorded so far.
+    // Rasterises everything recorded so far (making a surface of rows made on demand whole).
     void Flush();
     // The pixels, row by row, top row first; flushed.
     std::span<const std::uint32_t> Pixels();
     // For a toolkit image over the same memory, which stays where it is for the surface's life;
     // the caller flushes before reading it.
-    const std::uint32_t* Data() const { return pixels_->data(); }
+    const std::uint32_t* Data() const { return pixels_ ? pixels_->data() : nullptr; }
     COLORREF PixelAt(int x, int y);  // flushed; at the surface's depth; 0 outside
 
     // Recording, clipped to the surface: half-open boxes [x0, x1) x [y0, y1).
@@ -185,6 +215,7 @@ class Surface {
 
   private:
     std::int32_t AddExtra(band::Extra extra);
+    void MakeRows();
     bool JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                    std::uint32_t pixel);
 
@@ -195,6 +226,8 @@ class Surface {
     int streaming_ = -1;  // -1: chosen by size
     // Shared with the recorded copies that read them; set aside before they change under one.
     std::shared_ptr<PixelRows> pixels_;
+    // While set, the pixels are not made yet (pixels_ is null) and these rows stand for them.
+    std::shared_ptr<const RowSource> rows_;
     std::vector<band::Command> pending_;
     std::vector<band::Extra> extras_;
 };

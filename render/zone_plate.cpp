@@ -3,12 +3,14 @@
 //
 // The level at (x, y) depends on s = dx^2 + dy^2 alone, through cos(pi s / 2R), which repeats when
 // s grows by 4R. So the picture repeats every 2R pixels across and down (moving 2R changes s by a
-// multiple of 4R), and each row is its own mirror image about dx = 0 and dy = 0. Only one period
-// of each row that differs, R + 1 of them, is worked out, from a table of the 4R levels, into
-// bitmaps a few rows at a time; the screen's rows are copied from those. The cosine of s modulo
-// 4R is that of s to within rounding, which may move a level that lies on a half by one.
+// multiple of 4R), and each row is its own mirror image about dx = 0 and dy = 0. The R + 1 rows
+// that differ, a period or more of each, make a bitmap whose palette holds the colours of s modulo
+// 4R and whose rows are worked out only as the rasteriser copies them, on whichever of its
+// threads writes the screen rows that show them. The cosine of s modulo 4R is that of s to within
+// rounding, which may move a level that lies on a half by one.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -27,6 +29,22 @@ std::uint32_t ZoneLevel(std::uint32_t N, std::uint32_t R, std::uint32_t s) {
     return std::uint32_t(std::floor(double(N - 1) * (1.0 + c) / 2.0 + 0.5));
 }
 
+// Row q of the bitmap, for the screen rows with dy = q or -q modulo 2R: whole periods of 2R
+// columns, dx = 0 at column R of each. Palette entry s is the colour where s = dx^2 + dy^2
+// modulo 4R, given twice over so that s below 8R needs no reduction; squares[d] is d^2 modulo 4R
+// for d = 0 .. R.
+void MakeZoneRow(std::uint32_t R, const std::uint32_t* squares, std::uint32_t q,
+                 const std::uint32_t* palette, std::span<std::uint32_t> out) {
+    const std::uint32_t period = 2 * R;
+    const std::uint32_t q2 = std::uint32_t(std::uint64_t(q) * q % (4 * R));
+    std::uint32_t* row = out.data();
+    // dx = d at column R + d and at R - d; dx = R (the same as -R) at column 0.
+    row[R] = palette[q2];
+    for (std::uint32_t d = 1; d < R; ++d) row[R + d] = row[R - d] = palette[squares[d] + q2];
+    row[0] = palette[squares[R] + q2];
+    for (std::size_t x = period; x < out.size(); x += period) std::copy_n(row, period, row + x);
+}
+
 }  // namespace
 
 void DrawZonePlate(const Canvas& c) {
@@ -36,68 +54,37 @@ void DrawZonePlate(const Canvas& c) {
     const std::uint32_t period = 2 * R, P = 4 * R;
     const std::uint32_t cx = W / 2, cy = H / 2;
 
-    std::vector<COLORREF> shade(P);
-    for (std::uint32_t s = 0; s < P; ++s) shade[s] = GrayLevel(c.N, ZoneLevel(c.N, R, s));
-    // d^2 modulo 4R for d = 0 .. R, the one part of s that changes along a row.
-    std::vector<std::uint32_t> squares(R + 1);
-    for (std::uint32_t d = 0; d <= R; ++d) squares[d] = d * d % P;
+    std::vector<COLORREF> shade(2 * P);
+    for (std::uint32_t s = 0; s < P; ++s)
+        shade[s] = shade[P + s] = GrayLevel(c.N, ZoneLevel(c.N, R, s));
+    auto squares = std::make_shared<std::vector<std::uint32_t>>(R + 1);
+    for (std::uint32_t d = 0; d <= R; ++d) (*squares)[d] = std::uint32_t(std::uint64_t(d) * d % P);
 
-    // A bitmap row holds whole periods, dx = 0 at column R of each; at least 512 columns where
-    // the screen is that wide, so that a screen row takes few copies.
-    const std::uint32_t periods = (std::min(W, 512u) + period - 1) / period;
-    const std::uint32_t S = period * periods;
+    // A bitmap row holds whole periods; at least 512 columns where the screen is that wide, so
+    // that a screen row takes few copies.
+    const std::uint32_t S = period * ((std::min(W, 512u) + period - 1) / period);
+    const Bitmap hbmp{CreateBitmapFromRows(
+        int(S), int(R + 1), GetChannelBits(c.hdc), shade,
+        [R, squares](int q, std::span<const std::uint32_t> palette, std::span<std::uint32_t> out) {
+            MakeZoneRow(R, squares->data(), std::uint32_t(q), palette.data(), out);
+        })};
+    const MemoryDC mem{CreateCompatibleDC(c.hdc)};
+    const Selected into(mem.get(), hbmp.get());  // undone before the bitmap is deleted
+
     // The bitmap column that screen column 0 shows: dx = -cx.
     const std::uint32_t phase = (R + period - cx % period) % period;
-    // Rows q = q0 .. q0 + n - 1 stand for every dy that is q or -q modulo 2R; a bitmap holds
-    // about 256 KiB of them at a time, which stay in cache while they are copied.
-    const std::uint32_t chunk = std::clamp<std::uint32_t>(65536 / S, 1, R + 1);
-    std::vector<COLORREF> bits(std::size_t(S) * chunk);
-
-    const MemoryDC mem{CreateCompatibleDC(c.hdc)};
-    // Screen rows y to y + h - 1 from bitmap rows `from` on: the periods, each where it falls.
-    auto copyRows = [&](std::uint32_t y, std::uint32_t h, std::uint32_t from) {
+    // Row by row, so that the copies making up a screen row follow one another and the bitmap
+    // row they take is made once for them.
+    for (std::uint32_t y = 0; y < H; ++y) {
+        // dy modulo 2R, folded onto 0 .. R.
+        std::uint32_t q = std::uint32_t((std::int64_t(y) - cy) % period + period) % period;
+        if (q > R) q = period - q;
         for (std::uint32_t x = 0, xs = phase; x < W; xs = 0) {
             const std::uint32_t w = std::min(W - x, S - xs);
-            BitBlt(c.hdc, std::int16_t(x), std::int16_t(y), std::int16_t(w), std::int16_t(h),
-                   mem.get(), std::int16_t(xs), std::int16_t(from), SRCCOPY);
+            BitBlt(c.hdc, std::int16_t(x), std::int16_t(y), std::int16_t(w), 1, mem.get(),
+                   std::int16_t(xs), std::int16_t(q), SRCCOPY);
             x += w;
         }
-    };
-    // Every run of `count` screen rows from dy = start modulo 2R, from bitmap row `from` on.
-    auto copyRuns = [&](std::uint32_t start, std::uint32_t from, std::uint32_t count) {
-        for (std::int64_t y = std::int64_t(start % period) - period; y < H; y += period) {
-            const std::int64_t top = std::max<std::int64_t>(y, 0);
-            const std::int64_t bottom = std::min<std::int64_t>(y + count, H);
-            if (top < bottom)
-                copyRows(std::uint32_t(top), std::uint32_t(bottom - top),
-                         from + std::uint32_t(top - y));
-        }
-    };
-    for (std::uint32_t q0 = 0; q0 <= R; q0 += chunk) {
-        const std::uint32_t n = std::min(chunk, R + 1 - q0);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            COLORREF* row = bits.data() + std::size_t(i) * S;
-            const std::uint32_t q = q0 + i;
-            const std::uint32_t q2 = q * q % P;
-            auto at = [&](std::uint32_t d) {
-                const std::uint32_t s = squares[d] + q2;
-                return shade[s >= P ? s - P : s];
-            };
-            row[R] = at(0);
-            for (std::uint32_t d = 1; d < R; ++d) row[R + d] = row[R - d] = at(d);
-            row[0] = at(R);
-            for (std::uint32_t p = 1; p < periods; ++p)
-                std::copy_n(row, period, row + std::size_t(p) * period);
-        }
-        const Bitmap hbmp{
-            CreateBitmapFromPixels(int(S), int(n), std::span(bits.data(), std::size_t(S) * n))};
-        const Selected into(mem.get(), hbmp.get());  // undone before the bitmap is deleted
-        // Screen rows whose dy is q0 .. q0 + n - 1 modulo 2R: the bitmap's rows in order.
-        copyRuns(cy + q0, 0, n);
-        // Those whose dy is -q modulo 2R come in the reverse order, a row at a time; q = 0 and
-        // q = R are their own negatives.
-        for (std::uint32_t q = std::max(q0, 1u); q < std::min(q0 + n, R); ++q)
-            copyRuns(cy + period - q, q - q0, 1);
     }
 }
 

@@ -309,6 +309,81 @@ TEST_F(Board, BitBltShowsTheSourceAsItWasAtTheCall) {
     });
 }
 
+// A bitmap whose rows are made on demand: made only for the rows copied, once for the copies that
+// make up one row, at the depth of the surface copied to; drawing on it makes every row first, and
+// a copy made before still shows the rows as made.
+TEST_F(Board, BitmapOfRowsMadeOnDemandIsMadeOnlyWhereCopied) {
+    // Cell (x, y) of the 6 x 40 bitmap shows palette entry (x + y) % 4.
+    const std::vector<COLORREF> palette{0x0000FF, 0x00FF00, 0xFF0000, 0x808080};
+    std::vector<int> made(40, 0);
+    const HBITMAP bmp = CreateBitmapFromRows(
+        6, 40, 8, palette,
+        [&](int y, std::span<const std::uint32_t> words, std::span<std::uint32_t> out) {
+            ++made[std::size_t(y)];
+            for (std::size_t x = 0; x < out.size(); ++x) out[x] = words[(x + std::size_t(y)) % 4];
+        });
+    ASSERT_NE(bmp, 0);
+    const HDC mem = CreateCompatibleDC(hdc());
+    const HGDIOBJ old = SelectObject(mem, bmp);
+    // Rows 30 to 32 into rows 2 to 4, a row at a time in two copies side by side, the second
+    // clipped by the screen's right edge.
+    for (std::int16_t y = 0; y < 3; ++y) {
+        BitBlt(hdc(), 0, std::int16_t(2 + y), 3, 1, mem, 0, std::int16_t(30 + y), SRCCOPY);
+        BitBlt(hdc(), 22, std::int16_t(2 + y), 3, 1, mem, 3, std::int16_t(30 + y), SRCCOPY);
+    }
+    // Drawn on, the bitmap makes all its rows; the copy after shows the drawing.
+    const HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    SelectObject(mem, white);
+    SelectObject(mem, GetStockObject(NULL_PEN));
+    Rectangle(mem, 0, 0, 7, 3);  // rows 0 and 1 white: the null pen leaves one less each way
+    BitBlt(hdc(), 10, 10, 6, 3, mem, 0, 0, SRCCOPY);
+    auto cell = [&](int x, int y) { return palette[std::size_t(x + y) % 4]; };
+    ExpectPixels([&](int x, int y) -> COLORREF {
+        if (In(x, 0, 3) && In(y, 2, 5)) return cell(x, y + 28);
+        if (In(x, 22, 24) && In(y, 2, 5)) return cell(x - 19, y + 28);
+        if (In(x, 10, 16) && In(y, 10, 12)) return 0xFFFFFF;
+        if (In(x, 10, 16) && In(y, 12, 13)) return cell(x - 10, 2);
+        return kBack;
+    });
+    // The copies of each row asked for it once, and every row was made when the bitmap was drawn
+    // on.
+    for (int y = 0; y < 40; ++y) EXPECT_EQ(made[std::size_t(y)], y >= 30 && y < 33 ? 2 : 1) << y;
+    SelectObject(mem, old);
+    SelectObject(mem, GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(DeleteObject(white));
+    EXPECT_TRUE(DeleteObject(bmp));
+    EXPECT_TRUE(DeleteDC(mem));
+    EXPECT_EQ(CreateBitmapFromRows(0, 4, 8, palette, [](int, auto, auto) {}), 0);
+    EXPECT_EQ(CreateBitmapFromRows(4, 4, 8, {}, [](int, auto, auto) {}), 0);
+}
+
+// Copied onto a surface of 10 bits a channel, the palette's 8-bit colours are converted by the
+// one rule; its 10-bit ones onto an 8-bit surface likewise.
+TEST(BitmapOfRows, TakesTheDepthOfTheSurfaceCopiedTo) {
+    const std::vector<COLORREF> palette{RGB(10, 128, 255), RGB10(1, 514, 1022)};
+    for (const int bits : {8, 10}) {
+        Surface screen(4, 2, 0, LayoutForDepth(bits));
+        SurfaceDC dc(screen);
+        const HBITMAP bmp = CreateBitmapFromRows(
+            4, 1, 18 - bits, palette,
+            [](int, std::span<const std::uint32_t> words, std::span<std::uint32_t> out) {
+                for (std::size_t x = 0; x < out.size(); ++x) out[x] = words[x % 2];
+            });
+        const HDC mem = CreateCompatibleDC(dc.get());
+        const HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(dc.get(), 0, 1, 4, 1, mem, 0, 0, SRCCOPY);
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(screen.PixelAt(x, 1),
+                      ColorFromPixel(PixelFromColor(palette[std::size_t(x) % 2], screen.Layout()),
+                                     screen.Layout()))
+                << bits << " bits, x " << x;
+        EXPECT_EQ(screen.PixelAt(0, 1), bits == 8 ? RGB(10, 128, 255) : RGB10(40, 514, 1023));
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+    }
+}
+
 TEST(Objects, MisuseIsRejectedAndCounted) {
     Surface surface(4, 4);
     SurfaceDC dc(surface);
@@ -509,7 +584,17 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                 const int bw = 1 + int(rng() % 300), bh = 1 + int(rng() % 200);
                 std::vector<COLORREF> cells(std::size_t(bw) * bh);
                 for (COLORREF& cell : cells) cell = COLORREF(colour(rng));
-                const HBITMAP bmp = CreateBitmapFromPixels(bw, bh, cells);
+                // Now and then the same cells as a bitmap whose rows are made on demand, each
+                // cell its own palette entry.
+                const HBITMAP bmp =
+                    rng() % 2
+                        ? CreateBitmapFromPixels(bw, bh, cells)
+                        : CreateBitmapFromRows(bw, bh, 8, cells,
+                                               [bw](int y, std::span<const std::uint32_t> words,
+                                                    std::span<std::uint32_t> out) {
+                                                   std::copy_n(words.data() + std::size_t(y) * bw,
+                                                               bw, out.data());
+                                               });
                 const HDC mem = CreateCompatibleDC(dc.get());
                 const HGDIOBJ old = SelectObject(mem, bmp);
                 const int x = coord(rng), y = coord(rng), sx = int(rng() % 40) - 10,
