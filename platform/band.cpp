@@ -591,8 +591,14 @@ void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::in
     const std::size_t w = std::size_t(c.x1 - c.x0);
     if (e.rows) {
         for (std::int32_t y = ry0; y < ry1; ++y) {
-            const std::uint32_t* from = MadeRow(*e.rows, e.sourceWidth, y + e.ay0) + (c.x0 + e.ax0);
-            std::memcpy(Own(y, c.x0, c.x1, c.x0, c.x1) + c.x0, from, w * 4);
+            const std::uint32_t* from = MadeRow(*e.rows, e.sourceWidth, y + e.ay0);
+            std::uint32_t* to = Own(y, c.x0, c.x1, c.x0, c.x1);
+            for (std::int32_t x = c.x0; x < c.x1;) {
+                const std::int32_t column = (x + e.ax0) % e.sourceWidth;
+                const std::int32_t n = std::min(c.x1 - x, e.sourceWidth - column);
+                std::memcpy(to + x, from + column, std::size_t(n) * 4);
+                x += n;
+            }
         }
         return;
     }

@@ -32,7 +32,8 @@ struct Extra {
     // pixel written to the source pixel it copies.
     std::int32_t ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0;
     // Blit: the source's pixels, rows sourceWidth wide, held as they were at the call; or, for a
-    // source whose rows are made on demand, those rows.
+    // source whose rows are made on demand, those rows, in which column x + ax0 is taken modulo
+    // the width (copies side by side joined into one).
     std::shared_ptr<const PixelRows> source;
     std::int32_t sourceWidth = 0;
     std::shared_ptr<const RowSource> rows;

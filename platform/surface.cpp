@@ -217,6 +217,7 @@ void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t 
     c.kind = Command::Kind::Blit;
     Extra e;
     if (src.rows_ && src.pending_.empty()) {
+        if (JoinCopy(c, src, offX, offY)) return;
         // Rows made on demand are made at this surface's depth, whatever the source's.
         e.rows = src.rows_;
         e.sourceWidth = src.width_;
@@ -249,6 +250,26 @@ void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t 
     }
     c.extra = AddExtra(std::move(e));
     pending_.push_back(c);
+}
+
+// A copy of rows made on demand joins the copy recorded just before from the same rows when it
+// goes on where that one ends: to its right, taking the source's columns on from the end of the
+// row round to its start (a row of periods laid across the screen), or below it, column for
+// column. The band then makes each source row once for the joined copy.
+bool Surface::JoinCopy(const Command& c, const Surface& src, std::int32_t offX, std::int32_t offY) {
+    if (pending_.empty() || pending_.back().kind != Command::Kind::Blit) return false;
+    Command& last = pending_.back();
+    Extra& e = extras_[std::size_t(last.extra)];
+    if (e.rows != src.rows_ || e.ay0 != offY) return false;
+    if (last.y0 == c.y0 && last.y1 == c.y1 && last.x1 == c.x0 && (e.ax0 - offX) % src.width_ == 0) {
+        last.x1 = c.x1;
+        return true;
+    }
+    if (last.x0 == c.x0 && last.x1 == c.x1 && last.y1 == c.y0 && e.ax0 == offX) {
+        last.y1 = c.y1;
+        return true;
+    }
+    return false;
 }
 
 std::int32_t Surface::AddExtra(Extra extra) {

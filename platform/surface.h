@@ -215,6 +215,7 @@ class Surface {
 
   private:
     std::int32_t AddExtra(band::Extra extra);
+    bool JoinCopy(const band::Command& c, const Surface& src, std::int32_t offX, std::int32_t offY);
     void MakeRows();
     bool JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                    std::uint32_t pixel);

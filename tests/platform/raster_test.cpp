@@ -331,6 +331,11 @@ TEST_F(Board, BitmapOfRowsMadeOnDemandIsMadeOnlyWhereCopied) {
         BitBlt(hdc(), 0, std::int16_t(2 + y), 3, 1, mem, 0, std::int16_t(30 + y), SRCCOPY);
         BitBlt(hdc(), 22, std::int16_t(2 + y), 3, 1, mem, 3, std::int16_t(30 + y), SRCCOPY);
     }
+    // Rows 10 and 11 laid across rows 15 and 16 as periods: three copies, each going on where
+    // the last ended, the source's columns from 2 round to 1, 0 to 5, 0 to 2.
+    BitBlt(hdc(), 0, 15, 4, 2, mem, 2, 10, SRCCOPY);
+    BitBlt(hdc(), 4, 15, 6, 2, mem, 0, 10, SRCCOPY);
+    BitBlt(hdc(), 10, 15, 3, 2, mem, 0, 10, SRCCOPY);
     // Drawn on, the bitmap makes all its rows; the copy after shows the drawing.
     const HBRUSH white = CreateSolidBrush(0xFFFFFF);
     SelectObject(mem, white);
@@ -343,11 +348,13 @@ TEST_F(Board, BitmapOfRowsMadeOnDemandIsMadeOnlyWhereCopied) {
         if (In(x, 22, 24) && In(y, 2, 5)) return cell(x - 19, y + 28);
         if (In(x, 10, 16) && In(y, 10, 12)) return 0xFFFFFF;
         if (In(x, 10, 16) && In(y, 12, 13)) return cell(x - 10, 2);
+        if (In(x, 0, 13) && In(y, 15, 17)) return cell((x + 2) % 6, y - 5);
         return kBack;
     });
     // The copies of each row asked for it once, and every row was made when the bitmap was drawn
     // on.
-    for (int y = 0; y < 40; ++y) EXPECT_EQ(made[std::size_t(y)], y >= 30 && y < 33 ? 2 : 1) << y;
+    for (int y = 0; y < 40; ++y)
+        EXPECT_EQ(made[std::size_t(y)], (y >= 30 && y < 33) || y == 10 || y == 11 ? 2 : 1) << y;
     SelectObject(mem, old);
     SelectObject(mem, GetStockObject(WHITE_BRUSH));
     EXPECT_TRUE(DeleteObject(white));
