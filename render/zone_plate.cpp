@@ -73,19 +73,30 @@ void DrawZonePlate(const Canvas& c) {
 
     // The bitmap column that screen column 0 shows: dx = -cx.
     const std::uint32_t phase = (R + period - cx % period) % period;
-    // Row by row, so that the copies making up a screen row follow one another and the bitmap
-    // row they take is made once for them.
-    for (std::uint32_t y = 0; y < H; ++y) {
-        // dy modulo 2R, folded onto 0 .. R.
-        std::uint32_t q = std::uint32_t((std::int64_t(y) - cy) % period + period) % period;
-        if (q > R) q = period - q;
+    // Screen rows y to y + h - 1 from bitmap rows `from` on: the periods, each where it falls.
+    auto copyRows = [&](std::uint32_t y, std::uint32_t h, std::uint32_t from) {
         for (std::uint32_t x = 0, xs = phase; x < W; xs = 0) {
             const std::uint32_t w = std::min(W - x, S - xs);
-            BitBlt(c.hdc, std::int16_t(x), std::int16_t(y), std::int16_t(w), 1, mem.get(),
-                   std::int16_t(xs), std::int16_t(q), SRCCOPY);
+            BitBlt(c.hdc, std::int16_t(x), std::int16_t(y), std::int16_t(w), std::int16_t(h),
+                   mem.get(), std::int16_t(xs), std::int16_t(from), SRCCOPY);
             x += w;
         }
-    }
+    };
+    // Every run of `count` screen rows from dy = start modulo 2R, from bitmap row `from` on.
+    auto copyRuns = [&](std::uint32_t start, std::uint32_t from, std::uint32_t count) {
+        for (std::int64_t y = std::int64_t(start % period) - period; y < H; y += period) {
+            const std::int64_t top = std::max<std::int64_t>(y, 0);
+            const std::int64_t bottom = std::min<std::int64_t>(y + count, H);
+            if (top < bottom)
+                copyRows(std::uint32_t(top), std::uint32_t(bottom - top),
+                         from + std::uint32_t(top - y));
+        }
+    };
+    // Screen rows whose dy is 0 .. R modulo 2R: the bitmap's rows in order.
+    copyRuns(cy, 0, R + 1);
+    // Those whose dy is -q modulo 2R come in the reverse order, a row at a time; q = 0 and q = R
+    // are their own negatives.
+    for (std::uint32_t q = 1; q < R; ++q) copyRuns(cy + period - q, q, 1);
 }
 
 }  // namespace render
