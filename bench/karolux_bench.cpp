@@ -3,6 +3,8 @@
 //
 //   fill/WxH         std::fill_n of one 32-bit colour over W x H pixels
 //   fill-stream/WxH  the same with streaming stores, which do not read memory first: the limit
+//   zone-limit/WxH   the zone plate's pixels worked out by hand, each row that differs once, and
+//                    streamed into the frame: the least one core does for that picture
 //   paint/ID/WxH     one paint of pattern ID on a W x H screen, rasterised
 //   paint10/ID/WxH   the same on a screen of 10 bits a channel
 //
@@ -118,6 +120,42 @@ void FillStream(benchmark::State& state, Size s, FillTimes& fills) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frame.size()) * 4);
 }
 
+// The zone plate without the drawing layer: each of the R + 1 rows that differ is worked out
+// once, half a period by table look-ups and the rest by mirroring and copying, in cache, and then
+// streamed to the two screen rows that show it (a screen as tall as 2R, as every size here is).
+void ZoneLimit(benchmark::State& state, Size s, FillTimes& fills) {
+    const double fill = fills.Seconds(s);
+    const std::uint32_t W = std::uint32_t(s.w), H = std::uint32_t(s.h), R = H / 2, P = 4 * R;
+    std::vector<std::uint32_t> palette(2 * P), squares(R + 1), row(W), period(2 * R);
+    for (std::uint32_t i = 0; i < P; ++i) palette[i] = palette[P + i] = 0xFF000000u | i;
+    for (std::uint32_t d = 0; d <= R; ++d) squares[d] = d * d % P;
+    const std::uint32_t phase = (R + 2 * R - W / 2 % (2 * R)) % (2 * R);
+    platform::PixelRows frame(std::size_t(W) * H);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        for (std::uint32_t q = 0; q <= R; ++q) {
+            const std::uint32_t q2 = q * q % P;
+            period[R] = palette[q2];
+            for (std::uint32_t d = 1; d < R; ++d)
+                period[R + d] = period[R - d] = palette[squares[d] + q2];
+            period[0] = palette[squares[R] + q2];
+            for (std::uint32_t x = 0, j = phase; x < W; j = 0) {
+                const std::uint32_t n = std::min(W - x, 2 * R - j);
+                std::copy_n(period.data() + j, n, row.data() + x);
+                x += n;
+            }
+            for (const std::uint32_t y : {R + q, R - q})
+                if (y < H && (y != R - q || q != 0))
+                    platform::band::CopyRow(frame.data() + std::size_t(y) * W, row.data(),
+                                            std::int32_t(W), true);
+        }
+        platform::band::StreamFence();
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double> elapsed = Clock::now() - start;
+    state.counters["ratio"] = elapsed.count() / double(state.iterations()) / fill;
+}
+
 void PaintPattern(benchmark::State& state, std::uint16_t id, Size s, int channelBits, int threads,
                   FillTimes& fills) {
     const double fill = fills.Seconds(s);
@@ -170,6 +208,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(
             ("fill-stream/" + SizeName(s)).c_str(),
             [s, &fills](benchmark::State& state) { FillStream(state, s, fills); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            ("zone-limit/" + SizeName(s)).c_str(),
+            [s, &fills](benchmark::State& state) { ZoneLimit(state, s, fills); })
             ->Unit(benchmark::kMillisecond);
         for (int bits : {8, 10})
             for (const render::PatternInfo& p : render::Patterns())
