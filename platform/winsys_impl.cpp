@@ -1,11 +1,14 @@
 // What every window system does alike: window classes, popup menus as data, the system colours,
-// the default erase, dialog units and a dialog's default processing.
+// the default erase, dialog units and a dialog's default processing, painting and client
+// coordinates.
 //
 // [SECTION] Classes
 // [SECTION] Menus
 // [SECTION] Colours, erasing and dialogs
+// [SECTION] Painting and client coordinates
 #include "platform/winsys_impl.h"
 
+#include "platform/desktop.h"
 #include "platform/gdi_objects.h"
 
 #include <algorithm>
@@ -195,6 +198,46 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             return FALSE;
     }
+}
+
+// [SECTION] Painting and client coordinates ---------------------------------------------------
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    WindowRecord* rec = FindWindowRecord(hwnd);
+    PAINTSTRUCT out;
+    if (rec && rec->surface) {
+        rec->invalid = false;
+        out.hdc = CreateSurfaceContext(*rec->surface);
+        out.rcPaint = rec->client;
+        if (rec->erase) {
+            rec->erase = false;
+            out.fErase = SendMessage(hwnd, WM_ERASEBKGND, out.hdc, 0) ? FALSE : TRUE;
+        }
+    }
+    RecordCall(Call{"BeginPaint", {hwnd}, out.hdc});
+    if (ps) *ps = out;
+    return out.hdc;
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    RecordCall(Call{"EndPaint", {hwnd, ps ? ps->hdc : 0}, 0});
+    if (ps && ps->hdc) ReleaseSurfaceContext(ps->hdc);
+}
+
+void GetClientRect(HWND hwnd, RECT* rect) {
+    const WindowRecord* rec = FindWindowRecord(hwnd);
+    const RECT r = rec ? rec->client : RECT{};
+    RecordCall(Call{"GetClientRect", {hwnd, r.left, r.top, r.right, r.bottom}, rec != nullptr});
+    if (rect) *rect = r;
+}
+
+void ClientToScreen(HWND hwnd, POINT* point) {
+    const WindowRecord* rec = FindWindowRecord(hwnd);
+    if (rec && point) {
+        point->x = std::int16_t(point->x + rec->origin.x);
+        point->y = std::int16_t(point->y + rec->origin.y);
+    }
+    RecordCall(Call{"ClientToScreen", {hwnd, point ? point->x : 0, point ? point->y : 0}, 0});
 }
 
 }  // namespace platform

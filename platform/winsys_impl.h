@@ -1,13 +1,16 @@
 // For the window systems themselves, not their users: what every implementation of winsys.h does
 // alike. winsys_impl.cpp also defines the calls of winsys.h that need nothing of a toolkit: the
-// window classes, popup menus as data, GetSysColor and DefDlgProc.
+// window classes, popup menus as data, GetSysColor, DefDlgProc, and painting and client
+// coordinates over the window record below.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/resources.h"
+#include "platform/surface.h"
 #include "platform/winsys.h"
 
 namespace platform {
@@ -27,6 +30,35 @@ struct SessionTables {
 };
 // The current session's tables, which each window system gives; null without a session.
 SessionTables* CurrentTables();
+
+// What every window system keeps of a window, a dialog or a control; each adds its own.
+struct WindowRecord {
+    HWND hwnd = 0;
+    WNDPROC proc = nullptr;     // windows
+    DLGPROC dlgProc = nullptr;  // dialogs
+    HWND owner = 0;
+    HWND parent = 0;  // controls: their dialog
+    DWORD style = 0, exStyle = 0;
+    WORD id = 0;  // controls
+    HBRUSH background = 0;
+    std::string title;
+    // What BeginPaint draws on: the screen for a window covering it, or the window's own pixels.
+    Surface* surface = nullptr;
+    std::unique_ptr<Surface> own;
+    RECT client{};   // device pixels, origin (0, 0)
+    POINT origin{};  // the client area's top left on the screen, device pixels
+    // A paint is due (BeginPaint validates), and the background is erased first: a newly made
+    // window is both.
+    bool invalid = true;
+    bool erase = true;
+    bool ended = false;  // dialogs
+    int result = 0;
+    std::string overlay;  // drawn over the client area when not empty
+    OverlayCorner overlayCorner = OverlayCorner::TopLeft;
+};
+// The current session's record of a window, which each window system gives; null for a handle
+// that is no window.
+WindowRecord* FindWindowRecord(HWND hwnd);
 
 // The class of that name, or null.
 const WNDCLASS* FindClass(const char* name);

@@ -27,30 +27,10 @@ struct Timer {
     std::uint64_t due = 0;  // on the session's clock, in ms
 };
 
-struct WindowRec {
-    HWND hwnd = 0;
-    WNDPROC proc = nullptr;     // windows
-    DLGPROC dlgProc = nullptr;  // dialogs
-    HWND owner = 0;
-    HWND parent = 0;  // controls: their dialog
-    DWORD style = 0, exStyle = 0;
-    WORD id = 0;  // controls
+struct WindowRec : WindowRecord {
     std::uint8_t controlClass = 0;
-    HBRUSH background = 0;
-    std::string title;
-    // What BeginPaint draws on: the screen for a window covering it, or the window's own pixels.
-    Surface* surface = nullptr;
-    std::unique_ptr<Surface> own;
-    RECT client{};   // origin (0, 0)
-    POINT origin{};  // the client area's top left on the screen
     bool shown = false;
-    bool invalid = true;  // a newly made window is erased and painted when first shown
-    bool erase = true;
-    bool ended = false;  // dialogs
-    int result = 0;
     std::map<UINT, Timer> timers;  // by id
-    std::string overlay;
-    OverlayCorner overlayCorner = OverlayCorner::TopLeft;
 };
 
 struct Posted {

@@ -4,7 +4,7 @@
 // [SECTION] The session
 // [SECTION] Classes and windows
 // [SECTION] Messages
-// [SECTION] Painting and coordinates
+// [SECTION] Painting
 // [SECTION] Icons, cursors and the error box
 // [SECTION] Keyboard, timers and the cursor
 // [SECTION] Monitors and the overlay
@@ -214,6 +214,10 @@ bool DeliverOne() {
 
 }  // namespace null
 
+WindowRecord* FindWindowRecord(HWND hwnd) {
+    return null::FindWindow(hwnd);
+}
+
 // [SECTION] Classes and windows ------------------------------------------------------------------
 
 using null::CurrentSession;
@@ -347,7 +351,7 @@ int MessageLoop() {
     return code;
 }
 
-// [SECTION] Painting and coordinates ----------------------------------------------------------
+// [SECTION] Painting ----------------------------------------------------------------------------
 
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     WindowRec* rec = FindWindow(hwnd);
@@ -356,44 +360,6 @@ void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     // Every paint of ours redraws the whole client area, so the rectangle does not narrow it.
     rec->invalid = true;
     if (erase) rec->erase = true;
-}
-
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
-    WindowRec* rec = FindWindow(hwnd);
-    PAINTSTRUCT out;
-    if (rec && rec->surface) {
-        rec->invalid = false;
-        out.hdc = CreateSurfaceContext(*rec->surface);
-        out.rcPaint = rec->client;
-        if (rec->erase) {
-            rec->erase = false;
-            out.fErase = SendMessage(hwnd, WM_ERASEBKGND, out.hdc, 0) ? FALSE : TRUE;
-        }
-    }
-    RecordCall(Call{"BeginPaint", {hwnd}, out.hdc});
-    if (ps) *ps = out;
-    return out.hdc;
-}
-
-void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
-    RecordCall(Call{"EndPaint", {hwnd, ps ? ps->hdc : 0}, 0});
-    if (ps && ps->hdc) ReleaseSurfaceContext(ps->hdc);
-}
-
-void GetClientRect(HWND hwnd, RECT* rect) {
-    const WindowRec* rec = FindWindow(hwnd);
-    const RECT r = rec ? rec->client : RECT{};
-    RecordCall(Call{"GetClientRect", {hwnd, r.left, r.top, r.right, r.bottom}, rec != nullptr});
-    if (rect) *rect = r;
-}
-
-void ClientToScreen(HWND hwnd, POINT* point) {
-    const WindowRec* rec = FindWindow(hwnd);
-    if (rec && point) {
-        point->x = std::int16_t(point->x + rec->origin.x);
-        point->y = std::int16_t(point->y + rec->origin.y);
-    }
-    RecordCall(Call{"ClientToScreen", {hwnd, point ? point->x : 0, point ? point->y : 0}, 0});
 }
 
 // [SECTION] Icons, cursors and the error box ------------------------------------------------------

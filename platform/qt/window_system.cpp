@@ -5,7 +5,7 @@
 // [SECTION] Widgets
 // [SECTION] Classes and windows
 // [SECTION] Messages
-// [SECTION] Painting and coordinates
+// [SECTION] Painting
 // [SECTION] Icons, cursors and the error box
 #include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
@@ -579,6 +579,10 @@ std::optional<Picture> IconPicture(HICON icon) {
 
 }  // namespace qt
 
+WindowRecord* FindWindowRecord(HWND hwnd) {
+    return qt::FindWindow(hwnd);
+}
+
 // [SECTION] Classes and windows ------------------------------------------------------------------
 
 using qt::CurrentSession;
@@ -775,52 +779,16 @@ int MessageLoop() {
     return code;
 }
 
-// [SECTION] Painting and coordinates ----------------------------------------------------------
+// [SECTION] Painting ----------------------------------------------------------------------------
 
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     WindowRec* rec = FindWindow(hwnd);
     RecordCall(Call{"InvalidateRect", {hwnd, rect != nullptr, erase}, 0});
     if (!rec) return;
+    rec->invalid = true;
     if (erase) rec->erase = true;
     // Every paint of ours redraws the whole client area, so the rectangle does not narrow it.
     if (rec->widget) rec->widget->update();
-}
-
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
-    WindowRec* rec = FindWindow(hwnd);
-    PAINTSTRUCT out;
-    if (rec && rec->surface) {
-        out.hdc = CreateSurfaceContext(*rec->surface);
-        out.rcPaint = rec->client;
-        if (rec->erase) {
-            rec->erase = false;
-            out.fErase = SendMessage(hwnd, WM_ERASEBKGND, out.hdc, 0) ? FALSE : TRUE;
-        }
-    }
-    RecordCall(Call{"BeginPaint", {hwnd}, out.hdc});
-    if (ps) *ps = out;
-    return out.hdc;
-}
-
-void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
-    RecordCall(Call{"EndPaint", {hwnd, ps ? ps->hdc : 0}, 0});
-    if (ps && ps->hdc) ReleaseSurfaceContext(ps->hdc);
-}
-
-void GetClientRect(HWND hwnd, RECT* rect) {
-    const WindowRec* rec = FindWindow(hwnd);
-    const RECT r = rec ? rec->client : RECT{};
-    RecordCall(Call{"GetClientRect", {hwnd, r.left, r.top, r.right, r.bottom}, rec != nullptr});
-    if (rect) *rect = r;
-}
-
-void ClientToScreen(HWND hwnd, POINT* point) {
-    const WindowRec* rec = FindWindow(hwnd);
-    if (rec && point) {
-        point->x = std::int16_t(point->x + rec->origin.x);
-        point->y = std::int16_t(point->y + rec->origin.y);
-    }
-    RecordCall(Call{"ClientToScreen", {hwnd, point ? point->x : 0, point ? point->y : 0}, 0});
 }
 
 // [SECTION] Icons, cursors and the error box ------------------------------------------------------

@@ -45,30 +45,10 @@ constexpr LPARAM MouseLParam(double x, double y, double ratio) {
     return LPARAM(MAKELONG(WORD(DeviceCoordinate(x, ratio)), WORD(DeviceCoordinate(y, ratio))));
 }
 
-struct WindowRec {
-    HWND hwnd = 0;
-    WNDPROC proc = nullptr;     // windows
-    DLGPROC dlgProc = nullptr;  // dialogs
-    HWND owner = 0;
-    HWND parent = 0;  // controls: their dialog
-    DWORD style = 0, exStyle = 0;
-    WORD id = 0;  // controls
-    HBRUSH background = 0;
-    std::string title;
+struct WindowRec : WindowRecord {
     QPointer<QWidget> widget;
-    // What BeginPaint draws on: the screen for a window covering it, or the window's own pixels.
-    Surface* surface = nullptr;
-    std::unique_ptr<Surface> own;
-    RECT client{};      // device pixels, origin (0, 0)
-    POINT origin{};     // the client area's top left on the screen, device pixels
-    bool erase = true;  // a newly made window is erased before its first paint
-    // Modal dialogs.
-    QEventLoop* loop = nullptr;
-    int result = 0;
-    bool ended = false;
+    QEventLoop* loop = nullptr;                      // modal dialogs
     std::map<UINT, std::unique_ptr<QTimer>> timers;  // by id
-    std::string overlay;                             // drawn over the client area when not empty
-    OverlayCorner overlayCorner = OverlayCorner::TopLeft;
     int multiple = 1;  // a dialog's pixels are shown this many times as large (PixelMultiple)
 };
 
