@@ -1,11 +1,11 @@
 // What every window system does alike: window classes, popup menus as data, the system colours,
-// the default erase, dialog units and a dialog's default processing, painting and client
-// coordinates.
+// the default erase, dialog units, a window's and a dialog's default processing, painting and
+// client coordinates.
 //
 // [SECTION] Classes
 // [SECTION] Menus
 // [SECTION] Colours, erasing and dialogs
-// [SECTION] Painting and client coordinates
+// [SECTION] Default processing, painting and client coordinates ------------------------------
 #include "platform/winsys_impl.h"
 
 #include "platform/desktop.h"
@@ -200,7 +200,28 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// [SECTION] Painting and client coordinates ---------------------------------------------------
+// [SECTION] Default processing, painting and client coordinates ------------------------------
+// ---------------------------------------------------
+
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND: {
+            const WindowRecord* rec = FindWindowRecord(hwnd);
+            return rec && EraseWithBackground(HDC(wParam), rec->background, rec->client);
+        }
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        default:
+            return 0;
+    }
+}
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     WindowRecord* rec = FindWindowRecord(hwnd);

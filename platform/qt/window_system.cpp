@@ -745,26 +745,6 @@ void PostQuitMessage(int exitCode) {
     if (s->looping) QCoreApplication::exit(exitCode);
 }
 
-LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM) {
-    switch (msg) {
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            EndPaint(hwnd, &ps);
-            return 0;
-        }
-        case WM_ERASEBKGND: {
-            const WindowRec* rec = FindWindow(hwnd);
-            return rec && EraseWithBackground(HDC(wParam), rec->background, rec->client);
-        }
-        case WM_CLOSE:
-            DestroyWindow(hwnd);
-            return 0;
-        default:
-            return 0;
-    }
-}
-
 int MessageLoop() {
     qt::Session* s = CurrentSession();
     if (!s || !s->app) return -1;
