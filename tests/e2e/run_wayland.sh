@@ -29,13 +29,12 @@
 # exporter's --depth 10 pictures. Where a More pattern's 10-bit levels differ from its 8-bit ones
 # (White level, Gray steps, the zone plate) that tells the depths apart.
 #
-#   run_wayland.sh PROGRAM EXPORTER VIRTUAL_POINTER PNG_TOP8 CASE [OUTPUT_DIR]
+#   run_wayland.sh PROGRAM EXPORTER VIRTUAL_INPUT PNG_TOP8 CASE [OUTPUT_DIR]
 #
-# Screenshots, expected images and differences stay in OUTPUT_DIR. Needs sway, swaymsg, grim,
-# wtype, jq and ImageMagick, and python3 for calibration mode; exits with 77 (a skip) when one is
-# missing.
+# Screenshots, expected images and differences stay in OUTPUT_DIR. Needs sway, swaymsg, grim, jq
+# and ImageMagick, and python3 for calibration mode; exits with 77 (a skip) when one is missing.
 set -uo pipefail
-for tool in sway swaymsg grim wtype jq compare convert; do
+for tool in sway swaymsg grim jq compare convert; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool not found"; exit 77; }
 done
 if [[ $(id -u) == 0 ]] && ! command -v setpriv >/dev/null; then
@@ -43,7 +42,7 @@ if [[ $(id -u) == 0 ]] && ! command -v setpriv >/dev/null; then
     exit 77
 fi
 
-program=$1 exporter=$2 pointer=$3 top8=$4 case=$5
+program=$1 exporter=$2 input=$3 top8=$4 case=$5
 out=${6:-$(mktemp -d /tmp/karolux-wayland.XXXXXX)}
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
@@ -100,17 +99,18 @@ expect_window_on() {
     fail "the window is full screen on '${on:-nothing}', not on $1"
 }
 
-key() { wtype -k "$1"; }
-
-# The pointer: commands to the virtual pointer client (move X Y W H, click BUTTON).
-start_pointer() {
-    rm -f "$out/pointer"
-    mkfifo "$out/pointer"
-    "$pointer" <"$out/pointer" >"$out/pointer.log" 2>&1 &
+# The pointer and the keyboard: commands to the virtual input client (move X Y W H, click BUTTON,
+# key NAME). One keyboard with one keymap stays in the seat throughout: keys sent by a keyboard
+# made for each, with a keymap of its own, were now and then lost on a loaded machine.
+start_input() {
+    rm -f "$out/input"
+    mkfifo "$out/input"
+    "$input" <"$out/input" >"$out/input.log" 2>&1 &
     helpers="$helpers $!"
-    exec 5>"$out/pointer"
+    exec 5>"$out/input"
 }
 point() { echo "$*" >&5; }
+key() { point key "$1"; }
 
 # Starts the program with these arguments and waits for its full-screen window.
 launch_wayland_program() {
@@ -133,6 +133,10 @@ expect_exit() {
     for _ in $(rounds 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
     if kill -0 "$app" 2>/dev/null; then
         fail "the program still runs three seconds after $1"
+        # Ended here, so that the rest of the case runs against a program of its own.
+        kill "$app" 2>/dev/null
+        wait "$app" 2>/dev/null
+        app=
         return
     fi
     wait "$app"
@@ -159,10 +163,7 @@ case $case in
     calibration*) output_config+=$'\noutput HEADLESS-1 scale '"${case#calibration}" ;;
 esac
 start_sway "$output_config"
-# Keys reach the program only while a keyboard is in the seat: one that stays.
-wtype -s 3600000 &
-helpers="$helpers $!"
-start_pointer
+start_input
 
 case $case in
 scale*)
@@ -206,6 +207,9 @@ monitors)
     point click middle
     expect_window_on HEADLESS-2
     expect_pattern 101 HEADLESS-2 1280x720 second-after-middle-click
+    # The keyboard goes where the pointer is, which the window has just left: the pointer follows
+    # it, as a user's eyes and hand would.
+    point move 2500 400 3200 1080
     key Escape
     expect_exit Esc
     # --monitor has the compositor put it on that output, wherever the focus is.
@@ -238,10 +242,6 @@ fallback | uneven1.75)
         fail "the notice is not in the top left (${bw}x${bh}+$bx+$by)"
     fi
     key Escape
-    # FIXME: here, after seven idle seconds, one Esc in ten or so never reaches the program
-    # (seen on a loaded machine); a second one always has. Find where the first is lost.
-    for _ in $(rounds 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
-    kill -0 "$app" 2>/dev/null && { echo "NOTE: a first Esc was lost; pressing it again" >&2; key Escape; }
     expect_exit Esc
     ;;
 
