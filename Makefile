@@ -17,7 +17,7 @@ BUILD_PACKAGES := build-essential cmake g++ pkg-config libpng-dev libfreetype-de
 # and compare screenshots.
 # The packaging test renders the manual pages and validates the AppStream metainfo; the exporter's
 # tests read its PNG files with Pillow too.
-TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool x11-apps imagemagick x11-xserver-utils \
+TEST_PACKAGES := $(BUILD_PACKAGES) xvfb xdotool x11-apps x11-utils imagemagick x11-xserver-utils \
                  sway grim jq libxkbcommon-dev qt6-wayland util-linux man-db groff-base appstream \
                  python3 python3-pil
 # bench/startup.sh watches the screen and sends keys through XTest.
@@ -97,7 +97,7 @@ if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>
   echo "Not a Debian or Ubuntu system: nothing is installed for you. Needed: a C++20 compiler"; \
   echo "(g++ 12 or newer), make, CMake 3.25 or newer, pkg-config, libpng, FreeType, fontconfig,"; \
   echo "GoogleTest with GoogleMock, Google Benchmark, Qt 6 Widgets (for the program itself), the"; \
-  echo "DejaVu fonts, libwayland and wayland-protocols, and for the tests Xvfb, xdotool, xwd,"; \
+  echo "DejaVu fonts, libwayland and wayland-protocols, and for the tests Xvfb, xdotool, xwd, xwininfo,"; \
   echo "ImageMagick, xrandr, sway, grim, jq, xkbcommon, Qt's Wayland plugin, man, groff,"; \
   echo "appstreamcli. On Debian: $(1)"; \
   exit 0; \
