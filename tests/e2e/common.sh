@@ -1,7 +1,8 @@
 # What the end-to-end scripts share: failure counting, cleaning up the server and the program, a
 # virtual X server or a headless Wayland compositor, starting and ending the program, and comparing
 # pictures. Sourced; expects $out (and $program, $exporter, $W, $H for the program and picture
-# helpers), and sets $xvfb, $sway, $app, $failures; $helpers lists further processes to end.
+# helpers), and sets $xvfb, $sway, $app, $failures; $helpers lists further processes to end. A
+# failed run's files are moved to $out.failed by the next run in the same folder.
 failures=0
 xvfb= sway= sway_run= app= helpers=
 # Waits for the program last this many times longer in a sanitizer build, which runs, and above
@@ -15,6 +16,10 @@ fail() {
     failures=$((failures + 1))
 }
 cleanup() {
+    local status=$?
+    # Marked for the next run in the same folder (make test runs a failed test once more), which
+    # then keeps this one's pictures and logs beside its own.
+    ((status != 0 && status != 77)) && : >"$out/FAILED"
     [[ -n $app ]] && kill "$app" 2>/dev/null
     for pid in $helpers; do kill "$pid" 2>/dev/null; done
     [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
@@ -23,6 +28,13 @@ cleanup() {
     [[ -n $sway_run ]] && rm -rf "$sway_run"
 }
 trap cleanup EXIT
+if [[ -e $out/FAILED ]]; then
+    rm -rf "$out.failed"
+    mkdir -p "$out.failed"
+    mv "$out"/* "$out.failed"/ 2>/dev/null
+    rm -f "$out.failed/FAILED"
+    echo "NOTE: the last run in $out failed; its files are in $out.failed" >&2
+fi
 
 # Starts Xvfb with the given arguments on a free display and points DISPLAY at it.
 start_xvfb() {
