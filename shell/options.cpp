@@ -224,8 +224,8 @@ std::optional<platform::HMONITOR> ChooseMonitor(std::string_view which, std::str
     constexpr std::size_t kListed = 8;
     for (std::size_t i = 0; i < monitors.size() && i < kListed; ++i) {
         platform::MONITORINFO info;
-        if (!platform::GetMonitorInfo(monitors[i], &info)) info.name = "?";
-        error += (i ? ", " : " ") + std::to_string(i + 1) + " " + Quoted(info.name);
+        const bool known = platform::GetMonitorInfo(monitors[i], &info);
+        error += (i ? ", " : " ") + std::to_string(i + 1) + " " + Quoted(known ? info.name : "?");
     }
     if (monitors.size() > kListed) error += ", ...";
     return std::nullopt;
