@@ -2,10 +2,11 @@
 //
 // A band is a run of rows that is written command by command while its working set stays in
 // cache. What holds throughout a band:
-// - Every row is in one of three states. A row of a kind is written nowhere yet: its pixels are
+// - Every row is in one of four states. A row of a kind is written nowhere yet: its pixels are
 //   those of its kind's representative row, but for a span of columns it may hold of its own in
 //   its scratch row. A scratch row holds all its pixels in the band's scratch rows. A memory row
-//   holds them in the frame.
+//   holds them in the frame. A made row is a copy across the whole width of a row made on demand,
+//   which is made (or taken from the rows made lately) only when the row is written.
 // - A kind is complete, its representative holding every column, or partial, holding only the
 //   columns its mask marks; the other columns of its rows are in the frame, as it was. At the
 //   start every row belongs to one partial kind that holds no column yet. Only rows of a complete
@@ -20,9 +21,10 @@
 // - A row taking columns from its representative takes only those the command about to be
 //   written leaves alone; a row painted across the whole width by one colour joins a kind of that
 //   colour and copies nothing.
-// - At the end each row is written out once: from its representative and its own span, or from
-//   its scratch row, with streaming stores when the frame is too big for the cache (they go to
-//   memory without reading it first); a partial kind's known columns are copied into its rows.
+// - At the end each row is written out once: from its representative and its own span, from
+//   its scratch row, or from the row it copies, with streaming stores when the frame is too big for
+//   the cache (they go to memory without reading it first); a partial kind's known columns are
+//   copied into its rows.
 // So most pixels are written to the frame once, and every pixel gets its writes in the order of
 // the calls. A band of one row has nothing to share and writes every command in place: the
 // reference the tests compare against.
@@ -198,18 +200,61 @@ struct RowOp {
 
 constexpr int kMaxKinds = 12;  // representatives a band keeps at most
 
+// Rows made of sources of rows made on demand, as pixels, the least recently used given up first:
+// the copies that make up one screen row from the same source row, and the rows of a band's
+// mirror image, make it once. Valid within a part only, while the frame keeps the sources alive.
+class MadeRows {
+  public:
+    // For a new part, whose bands have up to `rows` rows: those are worth keeping.
+    void Forget(std::int32_t rows) {
+        for (Entry& e : entries_) e.source = nullptr;
+        keep_ = std::size_t(rows) + 2;
+    }
+    // Row y of the source, `width` pixels.
+    const std::uint32_t* Row(const RowSource& source, std::int32_t width, std::int32_t y,
+                             PixelLayout layout) {
+        ++clock_;
+        Entry* victim = nullptr;
+        for (Entry& e : entries_) {
+            if (e.source == &source && e.y == y) {
+                e.used = clock_;
+                return e.pixels.data();
+            }
+            if (!victim || e.used < victim->used) victim = &e;
+        }
+        // About 512 KiB of them, so that they stay in the core's cache; two at least.
+        const std::size_t wanted =
+            std::clamp<std::size_t>((std::size_t(512) << 10) / (std::size_t(width) * 4), 2, keep_);
+        if (entries_.size() < wanted) victim = &entries_.emplace_back();
+        if (victim->pixels.size() < std::size_t(width)) victim->pixels.resize(std::size_t(width));
+        source.Make(int(y), layout, std::span(victim->pixels.data(), std::size_t(width)));
+        victim->source = &source;
+        victim->y = y;
+        victim->used = clock_;
+        return victim->pixels.data();
+    }
+
+  private:
+    struct Entry {
+        const RowSource* source = nullptr;
+        std::int32_t y = 0;
+        std::uint64_t used = 0;
+        std::vector<std::uint32_t> pixels;
+    };
+    std::vector<Entry> entries_;
+    std::size_t keep_ = 2;
+    std::uint64_t clock_ = 0;
+};
+
 // Per thread, kept from band to band so that it stays allocated and in cache.
 struct Scratch {
     std::vector<std::int16_t> rowKind;
     std::vector<std::int32_t> ownLo, ownHi;
     std::vector<std::uint32_t> reps, rows;
     std::vector<std::uint8_t> masks;
-    // The row last made of a source of rows made on demand, as pixels: the copies that make up
-    // one screen row from the same source row make it once. Valid within a band only, while the
-    // frame keeps the source alive.
-    const RowSource* made = nullptr;
-    std::int32_t madeRow = -1;
-    std::vector<std::uint32_t> madePixels;
+    // A made row's copy across the whole width, for a row not written yet.
+    std::vector<const Extra*> madeBy;
+    MadeRows made;
 };
 
 template <class T>
@@ -224,7 +269,7 @@ class Band {
     void Finish();
 
   private:
-    static constexpr std::int16_t kScratch = -1, kMemory = -2;
+    static constexpr std::int16_t kScratch = -1, kMemory = -2, kMade = -3;
     struct Kind {
         std::int32_t rows = 0;   // 0: free
         std::int32_t known = 0;  // columns held; the width when complete
@@ -242,8 +287,13 @@ class Band {
     std::uint32_t* ScratchRow(std::int32_t y) {
         return s_.rows.data() + std::size_t(y - by0_) * width_;
     }
+    const Extra*& MadeBy(std::int32_t y) { return s_.madeBy[std::size_t(y - by0_)]; }
     // The pixels of a row that is not of a kind.
     std::uint32_t* RowOf(std::int32_t y) {
+        if (KindOf(y) == kMade) {
+            WriteMade(*MadeBy(y), y, ScratchRow(y), 0, width_, false);
+            KindOf(y) = kScratch;
+        }
         return KindOf(y) == kScratch ? ScratchRow(y) : MemoryRow(y);
     }
     bool Complete(int k) const { return kinds_[k].known == width_; }
@@ -261,7 +311,8 @@ class Band {
     void PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1);
     void PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1);
 
-    const std::uint32_t* MadeRow(const RowSource& source, std::int32_t width, std::int32_t y);
+    void WriteMade(const Extra& e, std::int32_t y, std::uint32_t* to, std::int32_t x0,
+                   std::int32_t x1, bool stream);
 
     std::uint32_t* pixels_;
     std::int32_t width_, by0_, by1_;
@@ -285,7 +336,6 @@ Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
       layout_(frame.layout),
       stream_(frame.economies.stream),
       s_(ThreadScratch()) {
-    s_.made = nullptr;
     const std::size_t rows = std::size_t(y1 - y0), width = std::size_t(width_);
     Reserve(s_.rowKind, rows);
     if (rows < 2 || !frame.economies.rowKinds) {
@@ -297,6 +347,7 @@ Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
     Reserve(s_.rows, rows * width);
     Reserve(s_.ownLo, rows);
     Reserve(s_.ownHi, rows);
+    Reserve(s_.madeBy, rows);
     std::fill_n(s_.ownLo.begin(), rows, 0);
     std::fill_n(s_.ownHi.begin(), rows, 0);
     alike_ = true;
@@ -518,6 +569,8 @@ void Band::Finish() {
             CopyKnown(k, MemoryRow(y), 0, width_);
         } else if (k == kScratch) {
             CopyRow(MemoryRow(y), ScratchRow(y), width_, stream_);
+        } else if (k == kMade) {
+            WriteMade(*MadeBy(y), y, MemoryRow(y), 0, width_, stream_);
         }
     }
     if (stream_) StreamFence();
@@ -577,27 +630,33 @@ void Band::PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::in
     }
 }
 
-const std::uint32_t* Band::MadeRow(const RowSource& source, std::int32_t width, std::int32_t y) {
-    if (s_.made != &source || s_.madeRow != y) {
-        Reserve(s_.madePixels, std::size_t(width));
-        source.Make(int(y), layout_, std::span(s_.madePixels.data(), std::size_t(width)));
-        s_.made = &source;
-        s_.madeRow = y;
+// Columns [x0, x1) of row y's copy of a source of rows made on demand.
+void Band::WriteMade(const Extra& e, std::int32_t y, std::uint32_t* to, std::int32_t x0,
+                     std::int32_t x1, bool stream) {
+    const std::uint32_t* from = s_.made.Row(*e.rows, e.sourceWidth, y + e.ay0, layout_);
+    for (std::int32_t x = x0; x < x1;) {
+        const std::int32_t column = (x + e.ax0) % e.sourceWidth;
+        const std::int32_t n = std::min(x1 - x, e.sourceWidth - column);
+        CopyRow(to + x, from + column, n, stream);
+        x += n;
     }
-    return s_.madePixels.data();
 }
 
 void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
     const std::size_t w = std::size_t(c.x1 - c.x0);
     if (e.rows) {
+        // A copy across the whole width is made only when its row is written: at the end, where
+        // it goes straight from the made row to the frame, unless another shape comes first.
+        const bool whole = alike_ && c.x0 == 0 && c.x1 == width_;
         for (std::int32_t y = ry0; y < ry1; ++y) {
-            const std::uint32_t* from = MadeRow(*e.rows, e.sourceWidth, y + e.ay0);
-            std::uint32_t* to = Own(y, c.x0, c.x1, c.x0, c.x1);
-            for (std::int32_t x = c.x0; x < c.x1;) {
-                const std::int32_t column = (x + e.ax0) % e.sourceWidth;
-                const std::int32_t n = std::min(c.x1 - x, e.sourceWidth - column);
-                std::memcpy(to + x, from + column, std::size_t(n) * 4);
-                x += n;
+            if (whole) {
+                const int k = KindOf(y);
+                if (k >= 0) --kinds_[k].rows;
+                KindOf(y) = kMade;
+                MadeBy(y) = &e;
+                OwnLo(y) = OwnHi(y) = 0;
+            } else {
+                WriteMade(e, y, Own(y, c.x0, c.x1, c.x0, c.x1), c.x0, c.x1, false);
             }
         }
         return;
@@ -630,27 +689,34 @@ void Prepare(std::span<const Command> commands, std::span<Extra> extras) {
 }
 
 BandIndex::BandIndex(std::span<const Command> commands, std::int32_t height, std::int32_t rows)
-    : height_(height), rows_(rows) {
-    const int bands = (height + rows - 1) / rows;
+    : height_(height), rows_(rows), mid_(height / 2), above_((mid_ + rows - 1) / rows) {
+    const int bands = above_ + 1 + (height - mid_ - 1 + rows - 1) / rows;
     first_.assign(std::size_t(bands) + 1, 0);
     for (const Command& c : commands)
-        for (int b = c.y0 / rows; b <= (c.y1 - 1) / rows; ++b) ++first_[std::size_t(b) + 1];
+        for (int b = BandOf(c.y0); b <= BandOf(c.y1 - 1); ++b) ++first_[std::size_t(b) + 1];
     for (int b = 0; b < bands; ++b) first_[std::size_t(b) + 1] += first_[std::size_t(b)];
     commands_.resize(std::size_t(first_.back()));
     std::vector<std::int32_t> next(first_.begin(), first_.end() - 1);
     for (std::size_t i = 0; i < commands.size(); ++i)
-        for (int b = commands[i].y0 / rows; b <= (commands[i].y1 - 1) / rows; ++b)
+        for (int b = BandOf(commands[i].y0); b <= BandOf(commands[i].y1 - 1); ++b)
             commands_[std::size_t(next[std::size_t(b)]++)] = std::int32_t(i);
 }
 
-void Rasterise(const Frame& frame, std::int32_t y0, std::int32_t y1,
-               std::span<const std::int32_t> commands) {
-    Band band(frame, y0, y1);
-    for (std::int32_t i : commands) {
-        const Command& c = frame.commands[std::size_t(i)];
-        band.Paint(c, c.extra >= 0 ? &frame.extras[std::size_t(c.extra)] : nullptr);
+void Rasterise(const Frame& frame, const BandIndex& index, int part) {
+    const std::array<int, 3> bands = index.PartBands(part);
+    std::int32_t rows = 0;
+    for (int b : bands)
+        if (b >= 0) rows = std::max(rows, index.Bottom(b) - index.Top(b));
+    ThreadScratch().made.Forget(rows);
+    for (int b : bands) {
+        if (b < 0) continue;
+        Band band(frame, index.Top(b), index.Bottom(b));
+        for (std::int32_t i : index.Commands(b)) {
+            const Command& c = frame.commands[std::size_t(i)];
+            band.Paint(c, c.extra >= 0 ? &frame.extras[std::size_t(c.extra)] : nullptr);
+        }
+        band.Finish();
     }
-    band.Finish();
 }
 
 }  // namespace platform::band

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -66,29 +67,49 @@ struct Frame {
     Economies economies;
 };
 
-// Bands of `rows` rows from the top, and for each the commands that cross it, in order: a band
-// need not pass over the commands of rows it does not have.
+// Bands of `rows` rows on either side of the middle row, height / 2, which is a band of its own,
+// and for each the commands that cross it, in order: a band need not pass over the commands of
+// rows it does not have. The bands mirror each other about the middle row, so that a picture
+// symmetric about it may make the rows a band shares with its mirror image once: a part is the
+// two, done one after the other, the middle row with the first.
 class BandIndex {
   public:
     BandIndex(std::span<const Command> commands, std::int32_t height, std::int32_t rows);
     int Bands() const { return int(first_.size()) - 1; }
-    std::int32_t Top(int band) const { return band * rows_; }
-    std::int32_t Bottom(int band) const { return std::min(height_, (band + 1) * rows_); }
+    std::int32_t Top(int band) const {
+        if (band < above_) return std::max(0, mid_ - (above_ - band) * rows_);
+        if (band == above_) return mid_;
+        return std::min(height_, mid_ + 1 + (band - above_ - 1) * rows_);
+    }
+    std::int32_t Bottom(int band) const { return Top(band + 1); }
     std::span<const std::int32_t> Commands(int band) const {
         return std::span(commands_).subspan(
             std::size_t(first_[std::size_t(band)]),
             std::size_t(first_[std::size_t(band) + 1] - first_[std::size_t(band)]));
     }
+    // Part p: the p-th band above the middle row and the p-th below, counting from the middle,
+    // and for part 0 the middle row; -1 where there is no such band.
+    int Parts() const { return std::max({above_, Below(), 1}); }
+    std::array<int, 3> PartBands(int part) const {
+        return {part < above_ ? above_ - 1 - part : -1, part == 0 ? above_ : -1,
+                part < Below() ? above_ + 1 + part : -1};
+    }
 
   private:
-    std::int32_t height_, rows_;
+    int Below() const { return Bands() - above_ - 1; }
+    int BandOf(std::int32_t y) const {
+        if (y < mid_) return above_ - 1 - (mid_ - 1 - y) / rows_;
+        return y == mid_ ? above_ : above_ + 1 + (y - mid_ - 1) / rows_;
+    }
+
+    std::int32_t height_, rows_, mid_;
+    int above_;  // bands above the middle row
     std::vector<std::int32_t> first_, commands_;
 };
 
-// Writes the given commands over rows [y0, y1) of the frame. Bands do not share rows, so several
-// may be written at once on different threads.
-void Rasterise(const Frame& frame, std::int32_t y0, std::int32_t y1,
-               std::span<const std::int32_t> commands);
+// Writes the commands of a part's bands. Parts do not share rows, so several may be written at
+// once on different threads.
+void Rasterise(const Frame& frame, const BandIndex& index, int part);
 
 // Stores for whole rows: the cached ones, and the streaming ones that go straight to memory.
 void CopyRow(std::uint32_t* to, const std::uint32_t* from, std::int32_t n, bool stream);

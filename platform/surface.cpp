@@ -308,9 +308,8 @@ void Surface::Flush() {
     const band::BandIndex index(pending_, height_, bandRows);
     const bool large = pixels >= (std::size_t(1) << 22);
     const int threads = threads_ > 0 ? threads_ : (large ? DefaultThreads() : 1);
-    ThreadPool::Shared().Run(index.Bands(), threads, [&](int b) {
-        band::Rasterise(frame, index.Top(b), index.Bottom(b), index.Commands(b));
-    });
+    ThreadPool::Shared().Run(index.Parts(), threads,
+                             [&](int part) { band::Rasterise(frame, index, part); });
     pending_.clear();
     extras_.clear();
 }

@@ -1,6 +1,7 @@
 // The raster rules of the drawing layer, checked pixel by pixel against the rules themselves.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 
 #include "platform/desktop.h"
@@ -500,9 +501,13 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
             const COLORREF c = COLORREF(colour(rng));
             const int k = kind(rng);
             if (k == 0 || k == 4 || k == 6) {
-                // A filled rectangle, one over the whole screen, or a patterned one.
+                // A filled rectangle, one across the whole width, or a patterned one.
                 int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
-                if (k == 4) l = -3, t = -3, r = W + 1 + coord(rng) % 2, b = H + 5;
+                if (k == 4) {  // a few rows across the whole width, or all but its last column
+                    l = -3;
+                    r = W + 1 + coord(rng) % 2;
+                    b = t + 2 + int(rng() % 40);
+                }
                 std::vector<COLORREF> cells;
                 const HBRUSH brush = makeBrush(k == 6, c, cells);
                 SelectObject(dc.get(), brush);
@@ -593,8 +598,9 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                 for (COLORREF& cell : cells) cell = COLORREF(colour(rng));
                 // Now and then the same cells as a bitmap whose rows are made on demand, each
                 // cell its own palette entry.
+                const bool madeRows = rng() % 2;
                 const HBITMAP bmp =
-                    rng() % 2
+                    !madeRows
                         ? CreateBitmapFromPixels(bw, bh, cells)
                         : CreateBitmapFromRows(bw, bh, 8, cells,
                                                [bw](int y, std::span<const std::uint32_t> words,
@@ -604,6 +610,29 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
                                                });
                 const HDC mem = CreateCompatibleDC(dc.get());
                 const HGDIOBJ old = SelectObject(mem, bmp);
+                if (madeRows && rng() % 3 == 0) {
+                    // Its rows laid across the whole width as periods, each copy going on where
+                    // the last ended, from column `phase` on.
+                    const int y = coord(rng), h = 1 + int(rng() % 100), sy = int(rng() % 40) - 10,
+                              phase = int(rng() % unsigned(bw));
+                    for (int x = 0, from = phase; x < W; from = 0) {
+                        const int w = std::min(W - x, bw - from);
+                        BitBlt(dc.get(), std::int16_t(x), std::int16_t(y), std::int16_t(w),
+                               std::int16_t(h), mem, std::int16_t(from), std::int16_t(sy), SRCCOPY);
+                        x += w;
+                    }
+                    SelectObject(mem, old);
+                    DeleteObject(bmp);
+                    DeleteDC(mem);
+                    for (int j = 0; j < h; ++j) {
+                        const int dy = y + j, fy = sy + j;
+                        if (dy < 0 || dy >= H || fy < 0 || fy >= bh) continue;
+                        for (int dx = 0; dx < W; ++dx)
+                            model[std::size_t(dy) * W + dx] =
+                                cells[std::size_t(fy) * bw + std::size_t((phase + dx) % bw)];
+                    }
+                    continue;
+                }
                 const int x = coord(rng), y = coord(rng), sx = int(rng() % 40) - 10,
                           sy = int(rng() % 40) - 10, w = 1 + int(rng() % 320),
                           h = 1 + int(rng() % 220);
@@ -698,6 +727,70 @@ TEST(Banding, ARowChangedInPartIsNotSharedWithALaterPlainRow) {
     }
     SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
     DeleteObject(red);
+}
+
+// A picture symmetric about the middle row, copied from a bitmap whose rows are made on demand
+// (as the zone plate is): a row is made once for a screen row and its mirror image, on one
+// thread or several; a row whose copy is painted over in full before it is written is never
+// made; a copy painted over in part keeps the rest.
+TEST(Banding, RowsMadeOnDemandAreMadeOnceForARowAndItsMirrorImage) {
+    const int W = 50, H = 101, mid = H / 2, S = 12;  // rows mid - 50 .. mid + 50
+    std::vector<COLORREF> palette(64);
+    for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = COLORREF(0x030201 * (i + 1));
+    auto cell = [&](int x, int q) { return palette[std::size_t(x + 5 * q) % 64]; };
+    for (const int threads : {1, 3}) {
+        Surface surface(W, H, kBack);
+        surface.SetBandRows(8);
+        surface.SetThreads(threads);
+        SurfaceDC dc(surface);
+        std::vector<std::atomic<int>> made(mid + 1);
+        const HBITMAP bmp = CreateBitmapFromRows(
+            S, mid + 1, 8, palette,
+            [&](int q, std::span<const std::uint32_t> words, std::span<std::uint32_t> out) {
+                ++made[std::size_t(q)];
+                for (std::size_t x = 0; x < out.size(); ++x)
+                    out[x] = words[(x + 5 * std::size_t(q)) % 64];
+            });
+        const HDC mem = CreateCompatibleDC(dc.get());
+        const HGDIOBJ old = SelectObject(mem, bmp);
+        // Bitmap row q across screen row y as periods from column 5: the rows below the middle
+        // first, then those above, as the zone plate draws them.
+        auto across = [&](int y, int q) {
+            for (int x = 0, from = 5; x < W; from = 0) {
+                const int w = std::min(W - x, S - from);
+                BitBlt(dc.get(), std::int16_t(x), std::int16_t(y), std::int16_t(w), 1, mem,
+                       std::int16_t(from), std::int16_t(q), SRCCOPY);
+                x += w;
+            }
+        };
+        for (int q = 0; q <= mid; ++q) across(mid + q, q);
+        for (int q = 1; q <= mid; ++q) across(mid - q, q);
+        // Rows 0 and 100 (q = 50) painted over in full, row 60 in part.
+        const HBRUSH red = CreateSolidBrush(0x0000FF);
+        SelectObject(dc.get(), red);
+        SelectObject(dc.get(), GetStockObject(NULL_PEN));
+        Rectangle(dc.get(), -1, -1, W + 1, 2);
+        Rectangle(dc.get(), -1, H - 1, W + 1, H + 1);
+        Rectangle(dc.get(), 20, 60, 24, 62);
+        SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
+        DeleteObject(red);
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+
+        std::vector<COLORREF> model(std::size_t(W) * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool painted = y == 0 || y == H - 1 || (y == 60 && In(x, 20, 23));
+                model[std::size_t(y) * W + x] =
+                    painted ? 0x0000FF : cell((x + 5) % S, std::abs(y - mid));
+            }
+        ASSERT_TRUE(kxtest::ImagesMatch(kxtest::ImageOf(surface), kxtest::Image{W, H, model},
+                                        "mirrored-rows-threads-" + std::to_string(threads)));
+        for (int q = 0; q <= mid; ++q)
+            EXPECT_EQ(made[std::size_t(q)], q == mid ? 0 : 1)
+                << "row " << q << ", " << threads << " threads";
+    }
 }
 
 TEST(Desktop, TheDesktopIsTheScreenAndDrawsOnItsPixels) {
