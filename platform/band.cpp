@@ -200,50 +200,42 @@ struct RowOp {
 
 constexpr int kMaxKinds = 12;  // representatives a band keeps at most
 
-// Rows made of sources of rows made on demand, as pixels, the least recently used given up first:
-// the copies that make up one screen row from the same source row, and the rows of a band's
-// mirror image, make it once. Valid within a part only, while the frame keeps the sources alive.
+// Rows made of sources of rows made on demand, as pixels, row y in slot y modulo the slots: the
+// copies that make up one screen row from the same source row, and the rows of a band's mirror
+// image, make it once. Valid within a part only, while the frame keeps the sources alive.
 class MadeRows {
   public:
-    // For a new part, whose bands have up to `rows` rows: those are worth keeping.
+    // For a new part, whose bands have up to `rows` rows: a band's rows and its mirror image's
+    // take that many slots and two.
     void Forget(std::int32_t rows) {
-        for (Entry& e : entries_) e.source = nullptr;
-        keep_ = std::size_t(rows) + 2;
+        for (Slot& slot : slots_) slot.source = nullptr;
+        if (slots_.size() < std::size_t(rows) + 2) slots_.resize(std::size_t(rows) + 2);
+        wanted_ = std::size_t(rows) + 2;
     }
     // Row y of the source, `width` pixels.
     const std::uint32_t* Row(const RowSource& source, std::int32_t width, std::int32_t y,
                              PixelLayout layout) {
-        ++clock_;
-        Entry* victim = nullptr;
-        for (Entry& e : entries_) {
-            if (e.source == &source && e.y == y) {
-                e.used = clock_;
-                return e.pixels.data();
-            }
-            if (!victim || e.used < victim->used) victim = &e;
+        // About 512 KiB of them at most, so that they stay in the core's cache; two at least.
+        const std::size_t slots = std::clamp<std::size_t>(
+            (std::size_t(512) << 10) / (std::size_t(width) * 4), 2, wanted_);
+        Slot& slot = slots_[std::size_t(y) % slots];
+        if (slot.source != &source || slot.y != y) {
+            if (slot.pixels.size() < std::size_t(width)) slot.pixels.resize(std::size_t(width));
+            source.Make(int(y), layout, std::span(slot.pixels.data(), std::size_t(width)));
+            slot.source = &source;
+            slot.y = y;
         }
-        // About 512 KiB of them, so that they stay in the core's cache; two at least.
-        const std::size_t wanted =
-            std::clamp<std::size_t>((std::size_t(512) << 10) / (std::size_t(width) * 4), 2, keep_);
-        if (entries_.size() < wanted) victim = &entries_.emplace_back();
-        if (victim->pixels.size() < std::size_t(width)) victim->pixels.resize(std::size_t(width));
-        source.Make(int(y), layout, std::span(victim->pixels.data(), std::size_t(width)));
-        victim->source = &source;
-        victim->y = y;
-        victim->used = clock_;
-        return victim->pixels.data();
+        return slot.pixels.data();
     }
 
   private:
-    struct Entry {
+    struct Slot {
         const RowSource* source = nullptr;
         std::int32_t y = 0;
-        std::uint64_t used = 0;
         std::vector<std::uint32_t> pixels;
     };
-    std::vector<Entry> entries_;
-    std::size_t keep_ = 2;
-    std::uint64_t clock_ = 0;
+    std::vector<Slot> slots_;
+    std::size_t wanted_ = 2;
 };
 
 // Per thread, kept from band to band so that it stays allocated and in cache.

@@ -38,12 +38,10 @@ void MakeZoneRow(std::uint32_t R, const std::uint32_t* squares, std::uint32_t q,
     const std::uint32_t period = 2 * R;
     const std::uint32_t q2 = std::uint32_t(std::uint64_t(q) * q % (4 * R));
     std::uint32_t* row = out.data();
-    // dx = d at column R + d and at R - d; dx = R (the same as -R) at column 0.
-    // The right half by look-up, then the left half as its mirror image: two passes that each
-    // store forwards run faster than one storing both ways.
+    // dx = d at column R + d and at R - d; dx = R (the same as -R) at column 0. The right half
+    // by look-up, the left half as its mirror image.
     std::uint32_t* right = row + R;
     const std::uint32_t* shade = palette + q2;
-#pragma GCC unroll 4
     for (std::uint32_t d = 0; d < R; ++d) right[d] = shade[squares[d]];
     for (std::uint32_t d = 1; d < R; ++d) row[d] = right[R - d];
     row[0] = palette[squares[R] + q2];
