@@ -202,7 +202,8 @@ constexpr int kMaxKinds = 12;  // representatives a band keeps at most
 
 // Rows made of sources of rows made on demand, as pixels, row y in slot y modulo the slots: the
 // copies that make up one screen row from the same source row, and the rows of a band's mirror
-// image, make it once. Valid within a part only, while the frame keeps the sources alive.
+// image, make it once; so do a row and its mirror image in the source. Valid within a part only,
+// while the frame keeps the sources alive.
 class MadeRows {
   public:
     // For a new part, whose bands have up to `rows` rows: a band's rows and its mirror image's
@@ -213,8 +214,9 @@ class MadeRows {
         wanted_ = std::size_t(rows) + 2;
     }
     // Row y of the source, `width` pixels.
-    const std::uint32_t* Row(const RowSource& source, std::int32_t width, std::int32_t y,
+    const std::uint32_t* Row(const RowSource& source, std::int32_t width, std::int32_t row,
                              PixelLayout layout) {
+        const std::int32_t y = source.Same(row);
         // About 512 KiB of them at most, so that they stay in the core's cache; two at least.
         const std::size_t slots = std::clamp<std::size_t>(
             (std::size_t(512) << 10) / (std::size_t(width) * 4), 2, wanted_);

@@ -298,11 +298,12 @@ HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels) {
 }
 
 HBITMAP CreateBitmapFromRows(int w, int h, int channelBits, std::span<const COLORREF> palette,
-                             RowMaker rows) {
+                             RowMaker rows, int mirror) {
     if (w < 1 || h < 1 || w > 32767 || h > 32767 || palette.empty() || !rows) return 0;
-    return T().Add(BitmapObj{std::make_unique<Surface>(w, h, RowSource(palette, std::move(rows)),
-                                                       LayoutForDepth(channelBits))},
-                   false);
+    return T().Add(
+        BitmapObj{std::make_unique<Surface>(w, h, RowSource(palette, std::move(rows), mirror),
+                                            LayoutForDepth(channelBits))},
+        false);
 }
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {

@@ -64,8 +64,11 @@ Surface::Surface(int width, int height, std::span<const COLORREF> colours, Pixel
     std::fill(pixels_->begin() + std::ptrdiff_t(n), pixels_->end(), PixelFromColor(0, layout));
 }
 
-RowSource::RowSource(std::span<const COLORREF> palette, RowMaker make)
-    : make_(std::move(make)), palette8_(palette.size()), palette10_(palette.size()) {
+RowSource::RowSource(std::span<const COLORREF> palette, RowMaker make, int mirror)
+    : make_(std::move(make)),
+      mirror_(mirror),
+      palette8_(palette.size()),
+      palette10_(palette.size()) {
     PixelsFromColours(palette, palette8_.data(), PixelLayout::Xrgb8888);
     PixelsFromColours(palette, palette10_.data(), PixelLayout::Xrgb2101010);
 }

@@ -91,14 +91,19 @@ void PixelsFromColours(std::span<const COLORREF> colours, std::uint32_t* out, Pi
 // The rows of a bitmap made on demand: what a copy from such a bitmap keeps instead of pixels.
 class RowSource {
   public:
-    RowSource(std::span<const COLORREF> palette, RowMaker make);
+    RowSource(std::span<const COLORREF> palette, RowMaker make, int mirror = 0);
+    // The row whose pixels row y shows: y, or its mirror image when that comes first.
+    int Same(int y) const {
+        return mirror_ > 0 && mirror_ - y >= 0 && mirror_ - y < y ? mirror_ - y : y;
+    }
     // Row y, at the layout's words.
     void Make(int y, PixelLayout layout, std::span<std::uint32_t> out) const {
-        make_(y, layout == PixelLayout::Xrgb8888 ? palette8_ : palette10_, out);
+        make_(Same(y), layout == PixelLayout::Xrgb8888 ? palette8_ : palette10_, out);
     }
 
   private:
     RowMaker make_;
+    int mirror_;
     // The palette at either depth, made at the start: the rows are made on several threads.
     std::vector<std::uint32_t> palette8_, palette10_;
 };

@@ -3,11 +3,12 @@
 //
 // The level at (x, y) depends on s = dx^2 + dy^2 alone, through cos(pi s / 2R), which repeats when
 // s grows by 4R. So the picture repeats every 2R pixels across and down (moving 2R changes s by a
-// multiple of 4R), and each row is its own mirror image about dx = 0 and dy = 0. The R + 1 rows
-// that differ, a period or more of each, make a bitmap whose palette holds the colours of s modulo
-// 4R and whose rows are worked out only as the rasteriser copies them, on whichever of its
-// threads writes the screen rows that show them. The cosine of s modulo 4R is that of s to within
-// rounding, which may move a level that lies on a half by one.
+// multiple of 4R), and it is its own mirror image about dx = 0 and dy = 0. A period of rows, a
+// period or more of each, make a bitmap whose palette holds the colours of s modulo 4R and whose
+// rows are worked out only as the rasteriser copies them, on whichever of its threads writes the
+// screen rows that show them: the R + 1 that differ, each once for itself and its mirror image. The
+// cosine of s modulo 4R is that of s to within rounding, which may move a level that lies on a half
+// by one.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -66,40 +67,31 @@ void DrawZonePlate(const Canvas& c) {
     // A bitmap row holds whole periods; at least 512 columns where the screen is that wide, so
     // that a screen row takes few copies.
     const std::uint32_t S = period * ((std::min(W, 512u) + period - 1) / period);
+    // Bitmap row j shows dy = j - R, and row 2R - j the same: the maker is asked for j <= R.
     const Bitmap hbmp{CreateBitmapFromRows(
-        int(S), int(R + 1), GetChannelBits(c.hdc), shade,
-        [R, squares](int q, std::span<const std::uint32_t> palette, std::span<std::uint32_t> out) {
-            MakeZoneRow(R, squares->data(), std::uint32_t(q), palette.data(), out);
-        })};
+        int(S), int(period), GetChannelBits(c.hdc), shade,
+        [R, squares](int j, std::span<const std::uint32_t> palette, std::span<std::uint32_t> out) {
+            MakeZoneRow(R, squares->data(), R - std::uint32_t(j), palette.data(), out);
+        },
+        int(period))};
     const MemoryDC mem{CreateCompatibleDC(c.hdc)};
     const Selected into(mem.get(), hbmp.get());  // undone before the bitmap is deleted
 
-    // The bitmap column that screen column 0 shows: dx = -cx.
+    // The bitmap column that screen column 0 shows, dx = -cx, and the row that screen row 0 does.
     const std::uint32_t phase = (R + period - cx % period) % period;
-    // Screen rows y to y + h - 1 from bitmap rows `from` on: the periods, each where it falls.
-    auto copyRows = [&](std::uint32_t y, std::uint32_t h, std::uint32_t from) {
+    const std::uint32_t rowPhase = (R + period - cy % period) % period;
+    // Each run of screen rows down to the bitmap's last row (one run where the shorter side is the
+    // height), and across it the periods where they fall, which the rasteriser joins into one.
+    for (std::uint32_t y = 0, from = rowPhase; y < H; from = 0) {
+        const std::uint32_t h = std::min(H - y, period - from);
         for (std::uint32_t x = 0, xs = phase; x < W; xs = 0) {
             const std::uint32_t w = std::min(W - x, S - xs);
             BitBlt(c.hdc, std::int16_t(x), std::int16_t(y), std::int16_t(w), std::int16_t(h),
                    mem.get(), std::int16_t(xs), std::int16_t(from), SRCCOPY);
             x += w;
         }
-    };
-    // Every run of `count` screen rows from dy = start modulo 2R, from bitmap row `from` on.
-    auto copyRuns = [&](std::uint32_t start, std::uint32_t from, std::uint32_t count) {
-        for (std::int64_t y = std::int64_t(start % period) - period; y < H; y += period) {
-            const std::int64_t top = std::max<std::int64_t>(y, 0);
-            const std::int64_t bottom = std::min<std::int64_t>(y + count, H);
-            if (top < bottom)
-                copyRows(std::uint32_t(top), std::uint32_t(bottom - top),
-                         from + std::uint32_t(top - y));
-        }
-    };
-    // Screen rows whose dy is 0 .. R modulo 2R: the bitmap's rows in order.
-    copyRuns(cy, 0, R + 1);
-    // Those whose dy is -q modulo 2R come in the reverse order, a row at a time; q = 0 and q = R
-    // are their own negatives.
-    for (std::uint32_t q = 1; q < R; ++q) copyRuns(cy + period - q, q, 1);
+        y += h;
+    }
 }
 
 }  // namespace render

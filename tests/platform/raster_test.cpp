@@ -730,41 +730,52 @@ TEST(Banding, ARowChangedInPartIsNotSharedWithALaterPlainRow) {
 }
 
 // A picture symmetric about the middle row, copied from a bitmap whose rows are made on demand
-// (as the zone plate is): a row is made once for a screen row and its mirror image, on one
-// thread or several; a row whose copy is painted over in full before it is written is never
-// made; a copy painted over in part keeps the rest.
+// (as the zone plate is), a row at a time from a bitmap of the rows that differ, or in one copy
+// from a bitmap of all rows that is its own mirror image: a row is made once for a screen row and
+// its mirror image, on one thread or several; a row whose copy is painted over in full before it
+// is written is never made; a copy painted over in part keeps the rest.
 TEST(Banding, RowsMadeOnDemandAreMadeOnceForARowAndItsMirrorImage) {
     const int W = 50, H = 101, mid = H / 2, S = 12;  // rows mid - 50 .. mid + 50
     std::vector<COLORREF> palette(64);
     for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = COLORREF(0x030201 * (i + 1));
     auto cell = [&](int x, int q) { return palette[std::size_t(x + 5 * q) % 64]; };
-    for (const int threads : {1, 3}) {
+    for (const auto& [threads, mirrored] :
+         {std::pair{1, false}, {3, false}, {1, true}, {3, true}}) {
         Surface surface(W, H, kBack);
         surface.SetBandRows(8);
         surface.SetThreads(threads);
         SurfaceDC dc(surface);
         std::vector<std::atomic<int>> made(mid + 1);
+        std::atomic<int> beyond = 0;  // rows asked for that are the mirror image of another
+        // Row j of the mirrored bitmap shows q = |j - mid|.
         const HBITMAP bmp = CreateBitmapFromRows(
-            S, mid + 1, 8, palette,
-            [&](int q, std::span<const std::uint32_t> words, std::span<std::uint32_t> out) {
+            S, mirrored ? H : mid + 1, 8, palette,
+            [&](int j, std::span<const std::uint32_t> words, std::span<std::uint32_t> out) {
+                if (mirrored && j > mid) ++beyond;
+                const int q = mirrored ? std::abs(j - mid) : j;
                 ++made[std::size_t(q)];
                 for (std::size_t x = 0; x < out.size(); ++x)
                     out[x] = words[(x + 5 * std::size_t(q)) % 64];
-            });
+            },
+            mirrored ? 2 * mid : 0);
         const HDC mem = CreateCompatibleDC(dc.get());
         const HGDIOBJ old = SelectObject(mem, bmp);
         // Bitmap row q across screen row y as periods from column 5: the rows below the middle
         // first, then those above, as the zone plate draws them.
-        auto across = [&](int y, int q) {
+        auto across = [&](int y, int h, int row) {
             for (int x = 0, from = 5; x < W; from = 0) {
                 const int w = std::min(W - x, S - from);
-                BitBlt(dc.get(), std::int16_t(x), std::int16_t(y), std::int16_t(w), 1, mem,
-                       std::int16_t(from), std::int16_t(q), SRCCOPY);
+                BitBlt(dc.get(), std::int16_t(x), std::int16_t(y), std::int16_t(w), std::int16_t(h),
+                       mem, std::int16_t(from), std::int16_t(row), SRCCOPY);
                 x += w;
             }
         };
-        for (int q = 0; q <= mid; ++q) across(mid + q, q);
-        for (int q = 1; q <= mid; ++q) across(mid - q, q);
+        if (mirrored) {
+            across(0, H, 0);
+        } else {
+            for (int q = 0; q <= mid; ++q) across(mid + q, 1, q);
+            for (int q = 1; q <= mid; ++q) across(mid - q, 1, q);
+        }
         // Rows 0 and 100 (q = 50) painted over in full, row 60 in part.
         const HBRUSH red = CreateSolidBrush(0x0000FF);
         SelectObject(dc.get(), red);
@@ -785,11 +796,13 @@ TEST(Banding, RowsMadeOnDemandAreMadeOnceForARowAndItsMirrorImage) {
                 model[std::size_t(y) * W + x] =
                     painted ? 0x0000FF : cell((x + 5) % S, std::abs(y - mid));
             }
-        ASSERT_TRUE(kxtest::ImagesMatch(kxtest::ImageOf(surface), kxtest::Image{W, H, model},
-                                        "mirrored-rows-threads-" + std::to_string(threads)));
+        ASSERT_TRUE(kxtest::ImagesMatch(
+            kxtest::ImageOf(surface), kxtest::Image{W, H, model},
+            "mirrored-rows-threads-" + std::to_string(threads) + (mirrored ? "-one-copy" : "")));
+        EXPECT_EQ(beyond, 0);
         for (int q = 0; q <= mid; ++q)
             EXPECT_EQ(made[std::size_t(q)], q == mid ? 0 : 1)
-                << "row " << q << ", " << threads << " threads";
+                << "row " << q << ", " << threads << " threads" << (mirrored ? ", one copy" : "");
     }
 }
 
