@@ -170,7 +170,9 @@ struct RowOp {
 
     bool Patterned() const { return c.kind == Command::Kind::Box && e; }
     bool Solid() const { return c.kind == Command::Kind::Box && !e; }
-    bool Sparse() const { return c.kind == Command::Kind::Spans && e->dense.empty(); }
+    bool Sparse() const {
+        return c.kind == Command::Kind::Spans && (e->dense.empty() || !e->mask.empty());
+    }
     int Phase(std::int32_t y) const { return Patterned() ? (y - e->paint.originY) & 7 : 0; }
     // The columns it writes on every row, which a copy made just before may leave out.
     std::int32_t CoverLo() const { return Sparse() ? 0 : c.x0; }
@@ -185,6 +187,11 @@ struct RowOp {
             std::fill_n(row + a, b - a, c.pixel);
         } else if (Patterned()) {
             FillSpan(row, y, a, b, e->paint);
+        } else if (!e->mask.empty()) {
+            const std::uint32_t* dense = e->dense.data() - c.x0;
+            const std::uint32_t* mask = e->mask.data() - c.x0;
+            for (std::int32_t x = a; x < b; ++x)
+                row[x] = (row[x] & ~mask[x]) | (dense[x] & mask[x]);
         } else if (!e->dense.empty()) {
             std::memcpy(row + a, e->dense.data() + (a - c.x0), std::size_t(b - a) * 4);
         } else {
@@ -678,7 +685,15 @@ void Prepare(std::span<const Command> commands, std::span<Extra> extras) {
                       p.pixel);
             std::fill(seen.begin() + std::ptrdiff_t(a), seen.begin() + std::ptrdiff_t(b), 1);
         }
-        if (std::find(seen.begin(), seen.end(), 0) != seen.end()) e.dense.clear();  // gaps
+        e.mask.clear();
+        if (std::find(seen.begin(), seen.end(), 0) == seen.end()) continue;
+        // With gaps: a span at a time where the spans are few, else a word at a time.
+        if (e.pieces.size() * 16 < w) {
+            e.dense.clear();
+            continue;
+        }
+        e.mask.resize(w);
+        for (std::size_t i = 0; i < w; ++i) e.mask[i] = seen[i] ? ~0u : 0u;
     }
 }
 

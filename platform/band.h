@@ -39,13 +39,15 @@ struct Extra {
     std::int32_t sourceWidth = 0;
     std::shared_ptr<const RowSource> rows;
     // Spans, in the order drawn. Prepare() turns a set without gaps into `dense`, the pixels of
-    // columns x0 to x1 of the command, the last drawn winning.
+    // columns x0 to x1 of the command, the last drawn winning; and a set with gaps between many
+    // spans (every other column) likewise, with `mask` all ones in the columns it writes, so that
+    // it is written a word at a time instead of a span at a time.
     struct Piece {
         std::int32_t x0, x1;
         std::uint32_t pixel;
     };
     std::vector<Piece> pieces;
-    std::vector<std::uint32_t> dense;
+    std::vector<std::uint32_t> dense, mask;
 };
 
 // Work done once per flush before the bands, shared by all of them.
