@@ -30,8 +30,8 @@ std::uint32_t ZoneLevel(std::uint32_t N, std::uint32_t R, std::uint32_t s) {
     return std::uint32_t(std::floor(double(N - 1) * (1.0 + c) / 2.0 + 0.5));
 }
 
-// Row q of the bitmap, for the screen rows with dy = q or -q modulo 2R: whole periods of 2R
-// columns, dx = 0 at column R of each. Palette entry s is the colour where s = dx^2 + dy^2
+// The bitmap row for the screen rows with dy = q or -q modulo 2R: whole periods of 2R columns,
+// dx = 0 at column R of each. Palette entry s is the colour where s = dx^2 + dy^2
 // modulo 4R, given twice over so that s below 8R needs no reduction; squares[d] is d^2 modulo 4R
 // for d = 0 .. R.
 void MakeZoneRow(std::uint32_t R, const std::uint32_t* squares, std::uint32_t q,
