@@ -679,11 +679,12 @@ void Prepare(std::span<const Command> commands, std::span<Extra> extras) {
         const std::size_t w = std::size_t(c.x1 - c.x0);
         seen.assign(w, 0);
         e.dense.resize(w);
+        // Most pieces are a pixel or a few wide: a plain loop beats two calls of fill each.
         for (const Extra::Piece& p : e.pieces) {
-            const std::size_t a = std::size_t(p.x0 - c.x0), b = std::size_t(p.x1 - c.x0);
-            std::fill(e.dense.begin() + std::ptrdiff_t(a), e.dense.begin() + std::ptrdiff_t(b),
-                      p.pixel);
-            std::fill(seen.begin() + std::ptrdiff_t(a), seen.begin() + std::ptrdiff_t(b), 1);
+            for (std::size_t x = std::size_t(p.x0 - c.x0); x < std::size_t(p.x1 - c.x0); ++x) {
+                e.dense[x] = p.pixel;
+                seen[x] = 1;
+            }
         }
         e.mask.clear();
         if (std::find(seen.begin(), seen.end(), 0) == seen.end()) continue;

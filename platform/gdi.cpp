@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -111,7 +112,9 @@ struct Table {
     CallRecorder* recorder = nullptr;
 
     Table();
-    HANDLE Add(Body body, bool isStock);
+    template <class Obj>
+    HANDLE Add(Obj obj, bool isStock);
+    HANDLE Take();
     void Free(HANDLE h);
 };
 
@@ -120,20 +123,25 @@ Table& T() {
     return table;
 }
 
-HANDLE Table::Add(Body body, bool isStock) {
-    HANDLE h = 0;
-    if (freed.size() > kQuarantine || (slots.size() > 0xFFFF && !freed.empty())) {
-        h = freed.pop_front();
-    } else if (slots.size() <= 0xFFFF) {
-        h = HANDLE(slots.size());
-        slots.emplace_back();
-    } else {
-        return 0;  // the table is full: creation fails with a null handle
-    }
-    const std::size_t kind = body.index();
-    slots[h] = Slot{std::move(body), isStock, 0};
+// A free handle, or 0 when the table is full.
+HANDLE Table::Take() {
+    if (freed.size() > kQuarantine || (slots.size() > 0xFFFF && !freed.empty()))
+        return freed.pop_front();
+    if (slots.size() > 0xFFFF) return 0;
+    slots.emplace_back();
+    return HANDLE(slots.size() - 1);
+}
+
+template <class Obj>
+HANDLE Table::Add(Obj obj, bool isStock) {
+    const HANDLE h = Take();
+    if (!h) return 0;  // the table is full: creation fails with a null handle
+    Slot& slot = slots[h];
+    slot.body.emplace<Obj>(std::move(obj));
+    slot.stock = isStock;
+    slot.selected = 0;
     if (!isStock) {
-        if (kind == kDC)
+        if constexpr (std::is_same_v<Obj, DCObj>)
             ++liveContexts;
         else
             ++liveObjects;
@@ -146,7 +154,10 @@ void Table::Free(HANDLE h) {
         --liveContexts;
     else
         --liveObjects;
-    slots[h] = Slot{};
+    Slot& slot = slots[h];
+    slot.body.emplace<std::monostate>();
+    slot.stock = false;
+    slot.selected = 0;
     freed.push_back(h);
 }
 
@@ -172,7 +183,7 @@ Table::Table() {
 
 // [SECTION] Checks and call log -----------------------------------------------------------------
 
-void Report(Misuse kind, const char* op, HANDLE h, const char* what) {
+[[gnu::cold, gnu::noinline]] void Report(Misuse kind, const char* op, HANDLE h, const char* what) {
     static constexpr const char* kNames[] = {"stale handle", "wrong kind", "delete stock",
                                              "delete selected", "bitmap into window context"};
     Diagnostics& d = T().diagnostics;
@@ -183,10 +194,10 @@ void Report(Misuse kind, const char* op, HANDLE h, const char* what) {
 }
 
 // The slot of a live handle, or null (counted as misuse unless the handle is null).
-Slot* Lookup(HANDLE h, const char* op) {
+inline Slot* Lookup(HANDLE h, const char* op) {
     Table& t = T();
     if (h == 0) return nullptr;
-    if (h >= t.slots.size() || t.slots[h].body.index() == kFree) {
+    if (h >= t.slots.size() || t.slots[h].body.index() == kFree) [[unlikely]] {
         Report(Misuse::StaleHandle, op, h, "no such object");
         return nullptr;
     }
@@ -194,16 +205,26 @@ Slot* Lookup(HANDLE h, const char* op) {
 }
 
 template <class Obj>
-Obj* LookupAs(HANDLE h, const char* op) {
+inline Obj* LookupAs(HANDLE h, const char* op) {
     Slot* s = Lookup(h, op);
     if (!s) return nullptr;
     Obj* obj = std::get_if<Obj>(&s->body);
-    if (!obj) Report(Misuse::WrongKind, op, h, kKindNames[s->body.index()]);
+    if (!obj) [[unlikely]]
+        Report(Misuse::WrongKind, op, h, kKindNames[s->body.index()]);
     return obj;
 }
 
-std::int32_t Log(const char* op, std::initializer_list<std::int32_t> args, std::int32_t result) {
-    if (T().recorder) RecordCall(Call{op, args, result});
+// Out of line and cold: the calls are logged only under a test's recorder, and the check on the
+// way there should cost a load and a branch.
+[[gnu::cold, gnu::noinline]] void LogCall(const char* op, std::initializer_list<std::int32_t> args,
+                                          std::int32_t result) {
+    RecordCall(Call{op, args, result});
+}
+
+inline std::int32_t Log(const char* op, std::initializer_list<std::int32_t> args,
+                        std::int32_t result) {
+    if (T().recorder) [[unlikely]]
+        LogCall(op, args, result);
     return result;
 }
 

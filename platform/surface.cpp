@@ -123,28 +123,31 @@ bool Clip(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1
 // the rasteriser makes their rows one kind of a single colour.
 bool Surface::JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                         std::uint32_t pixel) {
+    using Kind = Command::Kind;
     auto single = [&](const Command& c) {
-        return c.kind == Command::Kind::Box && c.extra < 0 && (c.x0 > 0 || c.x1 < width_);
-    };
-    auto joins = [&](Command& set) {
-        if (set.y0 != y0 || set.y1 != y1) return false;
-        if (single(set)) {
-            Extra e;
-            e.pieces.push_back({set.x0, set.x1, set.pixel});
-            set.kind = Command::Kind::Spans;
-            set.extra = AddExtra(std::move(e));
-        }
-        if (set.kind != Command::Kind::Spans) return false;
-        extras_[std::size_t(set.extra)].pieces.push_back({x0, x1, pixel});
-        set.x0 = std::min(set.x0, x0);
-        set.x1 = std::max(set.x1, x1);
-        return true;
+        return c.kind == Kind::Box && c.extra < 0 && (c.x0 > 0 || c.x1 < width_);
     };
     const std::size_t n = pending_.size();
-    if (n >= 1 && joins(pending_[n - 1])) return true;
-    return n >= 2 && (pending_[n - 1].y1 <= y0 || pending_[n - 1].y0 >= y1) &&
-           (single(pending_[n - 1]) || pending_[n - 1].kind == Command::Kind::Spans) &&
-           joins(pending_[n - 2]);
+    if (n == 0) return false;
+    Command* set = &pending_[n - 1];
+    if (set->y0 != y0 || set->y1 != y1) {
+        const Command& last = *set;
+        if (n < 2 || !(last.y1 <= y0 || last.y0 >= y1)) return false;
+        if (last.kind != Kind::Spans && !single(last)) return false;
+        set = &pending_[n - 2];
+        if (set->y0 != y0 || set->y1 != y1) return false;
+    }
+    if (single(*set)) {
+        Extra e;
+        e.pieces.push_back({set->x0, set->x1, set->pixel});
+        set->kind = Kind::Spans;
+        set->extra = AddExtra(std::move(e));
+    }
+    if (set->kind != Kind::Spans) return false;
+    extras_[std::size_t(set->extra)].pieces.push_back({x0, x1, pixel});
+    set->x0 = std::min(set->x0, x0);
+    set->x1 = std::max(set->x1, x1);
+    return true;
 }
 
 void Surface::FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
