@@ -173,7 +173,9 @@ struct RowOp {
     bool Sparse() const {
         return c.kind == Command::Kind::Spans && (e->dense.empty() || !e->mask.empty());
     }
-    int Phase(std::int32_t y) const { return Patterned() ? (y - e->paint.originY) & 7 : 0; }
+    int Phase(std::int32_t y) const {
+        return Patterned() ? (y - e->paint.originY) & (e->phaseRows - 1) : 0;
+    }
     // The columns it writes on every row, which a copy made just before may leave out.
     std::int32_t CoverLo() const { return Sparse() ? 0 : c.x0; }
     std::int32_t CoverHi() const { return Sparse() ? 0 : c.x1; }
@@ -671,9 +673,24 @@ void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::in
 
 }  // namespace
 
+namespace {
+// The fewest rows after which a pattern repeats: a checker of single pixels has two kinds of row,
+// not eight.
+std::int32_t PatternPhaseRows(const Pattern8& pattern) {
+    for (std::int32_t period = 1; period < 8; period *= 2)
+        if (std::equal(pattern.begin() + period * 8, pattern.end(), pattern.begin()))
+            return period;
+    return 8;
+}
+}  // namespace
+
 void Prepare(std::span<const Command> commands, std::span<Extra> extras) {
     std::vector<std::uint8_t> seen;
     for (const Command& c : commands) {
+        if (c.kind == Command::Kind::Box && c.extra >= 0) {
+            Extra& e = extras[std::size_t(c.extra)];
+            if (e.paint.pattern) e.phaseRows = PatternPhaseRows(*e.paint.pattern);
+        }
         if (c.kind != Command::Kind::Spans) continue;
         Extra& e = extras[std::size_t(c.extra)];
         const std::size_t w = std::size_t(c.x1 - c.x0);

@@ -27,6 +27,9 @@ struct Command {
 
 struct Extra {
     Paint paint;   // box; ellipse rim
+    // A patterned box: its pattern's rows repeat every `phaseRows` rows (1, 2, 4 or 8), so rows
+    // that many apart are painted alike. Set by Prepare().
+    std::int32_t phaseRows = 8;
     Paint inside;  // ellipse inside
     bool hasRim = false, hasInside = false;
     // Ellipse: its unclipped box. Line: its end points. Blit: (ax0, ay0) is the offset from a
