@@ -1,5 +1,6 @@
 // The ramps (204): gray, red, green and blue, each a quarter of the rows, every level from 0 at
 // the left to nearly full at the right. Columns of one level are painted as one box.
+#include <algorithm>
 #include <array>
 
 #include "render/canvas.h"
@@ -34,8 +35,10 @@ void DrawRamps(const Canvas& c) {
         const Ramp& ramp = kRamps[k];
         for (std::uint32_t x = 0; x < c.W;) {
             const std::uint32_t level = ColumnLevel(x, c.W, c.N);
-            std::uint32_t end = x + 1;
-            while (end < c.W && ColumnLevel(end, c.W, c.N) == level) ++end;
+            // The first column of the next level: the least x with x * N >= (level + 1) * W.
+            const auto next = (std::uint64_t(level) + 1) * c.W;
+            const auto end = std::uint32_t(
+                std::min<std::uint64_t>((next + c.N - 1) / c.N, std::uint64_t(c.W)));
             SolidBox(c, std::int16_t(x), top, std::int16_t(end), bottom,
                      LevelColor(c.N, ramp.r ? level : 0, ramp.g ? level : 0, ramp.b ? level : 0));
             x = end;
