@@ -11,6 +11,11 @@
 //   columns its mask marks; the other columns of its rows are in the frame, as it was. At the
 //   start every row belongs to one partial kind that holds no column yet. Only rows of a complete
 //   kind hold spans of their own.
+// - Within its own span a row may take a run of columns from an inlay instead of its scratch row:
+//   a representative of the solid inside of an ellipse, filled once for all the rows it fills.
+//   A box or a set of spans that covers all an inlay's rows goes into the inlay too; one that
+//   covers an end of a row's run shortens it; anything else that writes in the run first puts
+//   the run into the scratch row.
 // - Commands are written in the order drawn. A box or a set of spans writes the same pixels on
 //   every row it covers (but for a pattern's phase): it goes into the representative of each kind
 //   whose rows it covers all alike, after splitting off the rows it covers from a kind it covers
@@ -21,7 +26,7 @@
 // - A row taking columns from its representative takes only those the command about to be
 //   written leaves alone; a row painted across the whole width by one colour joins a kind of that
 //   colour and copies nothing.
-// - At the end each row is written out once: from its representative and its own span, from
+// - At the end each row is written out once: from its representative, its own span and inlay, from
 //   its scratch row, or from the row it copies, with streaming stores when the frame is too big for
 //   the cache (they go to memory without reading it first); a partial kind's known columns are
 //   copied into its rows.
@@ -254,6 +259,9 @@ struct Scratch {
     std::vector<std::int16_t> rowKind;
     std::vector<std::int32_t> ownLo, ownHi;
     std::vector<std::uint32_t> reps, rows;
+    std::vector<std::int8_t> inlay;
+    std::vector<std::int32_t> inLo, inHi;
+    std::vector<std::uint32_t> inlayReps;
     std::vector<std::uint8_t> masks;
     // A made row's copy across the whole width, for a row not written yet.
     std::vector<const Extra*> madeBy;
@@ -273,6 +281,13 @@ class Band {
 
   private:
     static constexpr std::int16_t kScratch = -1, kMemory = -2, kMade = -3;
+    static constexpr int kMaxInlays = 2;
+    // The inside of a solid ellipse, shared by the rows it fills: every later command that writes
+    // the same pixels on all those rows goes into its representative once.
+    struct Inlay {
+        std::int32_t rows = 0;  // 0: free
+        const Extra* by = nullptr;
+    };
     struct Kind {
         std::int32_t rows = 0;   // 0: free
         std::int32_t known = 0;  // columns held; the width when complete
@@ -291,6 +306,12 @@ class Band {
         return s_.rows.data() + std::size_t(y - by0_) * width_;
     }
     const Extra*& MadeBy(std::int32_t y) { return s_.madeBy[std::size_t(y - by0_)]; }
+    // A row with an inlay takes columns [InLo, InHi) of its own span from the inlay's
+    // representative instead of its scratch row.
+    std::int8_t& InlayOf(std::int32_t y) { return s_.inlay[std::size_t(y - by0_)]; }
+    std::int32_t& InLo(std::int32_t y) { return s_.inLo[std::size_t(y - by0_)]; }
+    std::int32_t& InHi(std::int32_t y) { return s_.inHi[std::size_t(y - by0_)]; }
+    std::uint32_t* InlayRep(int j) { return s_.inlayReps.data() + std::size_t(j) * width_; }
     // The pixels of a row that is not of a kind.
     std::uint32_t* RowOf(std::int32_t y) {
         if (KindOf(y) == kMade) {
@@ -302,6 +323,10 @@ class Band {
     bool Complete(int k) const { return kinds_[k].known == width_; }
 
     int NewKind();
+    int InlayFor(const Extra& e);
+    void DropInlay(std::int32_t y);
+    void Settle(std::int32_t y);
+    void CutInlay(std::int32_t y, std::int32_t a, std::int32_t b);
     int CopyKind(int k, std::int32_t skipLo, std::int32_t skipHi);
     void Leave(std::int32_t y, std::int32_t skipLo, std::int32_t skipHi);
     std::uint32_t* Own(std::int32_t y, std::int32_t lo, std::int32_t hi, std::int32_t skipLo,
@@ -324,6 +349,7 @@ class Band {
     bool alike_ = false;  // rows may be of kinds
     Scratch& s_;
     std::array<Kind, kMaxKinds> kinds_{};
+    std::array<Inlay, kMaxInlays> inlays_{};
 };
 
 Scratch& ThreadScratch() {
@@ -351,6 +377,11 @@ Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
     Reserve(s_.ownLo, rows);
     Reserve(s_.ownHi, rows);
     Reserve(s_.madeBy, rows);
+    Reserve(s_.inlay, rows);
+    Reserve(s_.inLo, rows);
+    Reserve(s_.inHi, rows);
+    Reserve(s_.inlayReps, kMaxInlays * width);
+    std::fill_n(s_.inlay.begin(), rows, std::int8_t{-1});
     std::fill_n(s_.ownLo.begin(), rows, 0);
     std::fill_n(s_.ownHi.begin(), rows, 0);
     alike_ = true;
@@ -372,6 +403,49 @@ int Band::NewKind() {
     }
     if (pick >= 0) kinds_[pick] = Kind{};
     return pick;
+}
+
+// The inlay of the ellipse whose inside is `e`, filled with it across the whole width on first
+// use; -1 when every inlay is taken.
+int Band::InlayFor(const Extra& e) {
+    int pick = -1;
+    for (int j = 0; j < kMaxInlays; ++j) {
+        if (inlays_[j].rows > 0 && inlays_[j].by == &e) return j;
+        if (inlays_[j].rows == 0 && pick < 0) pick = j;
+    }
+    if (pick >= 0) {
+        std::fill_n(InlayRep(pick), width_, e.inside.pixel);
+        inlays_[pick].by = &e;
+    }
+    return pick;
+}
+
+void Band::DropInlay(std::int32_t y) {
+    if (InlayOf(y) < 0) return;
+    --inlays_[InlayOf(y)].rows;
+    InlayOf(y) = -1;
+}
+
+// The row's inlay goes into its scratch row.
+void Band::Settle(std::int32_t y) {
+    const int j = InlayOf(y);
+    if (j < 0) return;
+    std::memcpy(ScratchRow(y) + InLo(y), InlayRep(j) + InLo(y), std::size_t(InHi(y) - InLo(y)) * 4);
+    DropInlay(y);
+}
+
+// Columns [a, b) of the row are about to be written in its scratch row: what they cover of the
+// inlay leaves it, and the inlay goes into the scratch row if they would split it in two.
+void Band::CutInlay(std::int32_t y, std::int32_t a, std::int32_t b) {
+    if (InlayOf(y) < 0 || b <= InLo(y) || a >= InHi(y) || a >= b) return;
+    if (a <= InLo(y) && b >= InHi(y))
+        DropInlay(y);
+    else if (a <= InLo(y))
+        InLo(y) = b;
+    else if (b >= InHi(y))
+        InHi(y) = a;
+    else
+        Settle(y);
 }
 
 // A new kind holding what kind k holds, but for columns [skipLo, skipHi), which the caller is
@@ -410,6 +484,7 @@ void Band::CopyKnown(int k, std::uint32_t* to, std::int32_t lo, std::int32_t hi)
 void Band::Leave(std::int32_t y, std::int32_t skipLo, std::int32_t skipHi) {
     const int k = KindOf(y);
     if (k < 0) return;
+    Settle(y);
     const bool complete = Complete(k);
     std::uint32_t* to = complete ? ScratchRow(y) : MemoryRow(y);
     // Columns of its own are in the scratch row already.
@@ -436,6 +511,9 @@ std::uint32_t* Band::Own(std::int32_t y, std::int32_t lo, std::int32_t hi, std::
         return RowOf(y);
     }
     std::uint32_t* row = ScratchRow(y);
+    // What is written whole leaves the inlay; the columns written in part must be in the row.
+    CutInlay(y, skipLo, skipHi);
+    if (InlayOf(y) >= 0 && lo < InHi(y) && hi > InLo(y)) Settle(y);
     const std::int32_t olo = OwnLo(y), ohi = OwnHi(y);
     const bool had = olo < ohi;
     const std::int32_t nlo = had ? std::min(olo, lo) : lo, nhi = had ? std::max(ohi, hi) : hi;
@@ -512,6 +590,17 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
             if (target >= 0) WriteRep(target, op, first);
         }
     }
+    // An inlay whose rows it covers all takes the write once, and its rows skip those columns.
+    std::array<bool, kMaxInlays> took{};
+    if (std::any_of(inlays_.begin(), inlays_.end(), [](const Inlay& i) { return i.rows > 0; })) {
+        std::array<std::int32_t, kMaxInlays> inlayCovered{};
+        for (std::int32_t y = ry0; y < ry1; ++y)
+            if (KindOf(y) >= 0 && InlayOf(y) >= 0) ++inlayCovered[InlayOf(y)];
+        for (int j = 0; j < kMaxInlays; ++j) {
+            took[j] = !op.Patterned() && inlayCovered[j] > 0 && inlayCovered[j] == inlays_[j].rows;
+            if (took[j]) op.Write(InlayRep(j), ry0);
+        }
+    }
     // A row's own span gets the write too, unless the write covers an end of it: then the span
     // shrinks, the representative holding those columns now.
     const std::int32_t a = op.CoverLo(), b = op.CoverHi();
@@ -522,14 +611,25 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
         }
         std::int32_t &lo = OwnLo(y), &hi = OwnHi(y);
         if (lo >= hi) continue;
-        if (a <= lo && hi <= b)
+        const int j = InlayOf(y);
+        if (a <= lo && hi <= b) {
             lo = hi = 0;
-        else if (a <= lo && b > lo)
+            DropInlay(y);
+        } else if (a <= lo && b > lo) {
             lo = b;
-        else if (a < hi && b >= hi)
+            if (j >= 0 && (InLo(y) = std::max(InLo(y), b)) >= InHi(y)) DropInlay(y);
+        } else if (a < hi && b >= hi) {
             hi = a;
-        else
+            if (j >= 0 && (InHi(y) = std::min(InHi(y), a)) <= InLo(y)) DropInlay(y);
+        } else if (j >= 0 && took[j]) {
+            op.Write(ScratchRow(y), y, lo, InLo(y));
+            op.Write(ScratchRow(y), y, InHi(y), hi);
+        } else {
+            // Columns it writes whole leave the inlay; any other it touches must be in the row.
+            CutInlay(y, a, b);
+            if (InlayOf(y) >= 0 && op.c.x0 < InHi(y) && op.c.x1 > InLo(y)) Settle(y);
             op.Write(ScratchRow(y), y, lo, hi);
+        }
     }
 }
 
@@ -538,6 +638,7 @@ void Band::PaintWholeRows(std::uint32_t pixel, std::int32_t ry0, std::int32_t ry
     for (std::int32_t y = ry0; y < ry1; ++y) {
         const int k = KindOf(y);
         if (k >= 0) --kinds_[k].rows;
+        if (k >= 0) DropInlay(y);
         KindOf(y) = kScratch;
         OwnLo(y) = OwnHi(y) = 0;
     }
@@ -563,9 +664,17 @@ void Band::Finish() {
         const int k = KindOf(y);
         if (k >= 0 && Complete(k) && OwnLo(y) < OwnHi(y)) {
             const std::int32_t lo = OwnLo(y), hi = OwnHi(y);
-            CopyRow(MemoryRow(y), Rep(k), lo, stream_);
-            CopyRow(MemoryRow(y) + lo, ScratchRow(y) + lo, hi - lo, stream_);
-            CopyRow(MemoryRow(y) + hi, Rep(k) + hi, width_ - hi, stream_);
+            std::uint32_t* to = MemoryRow(y);
+            CopyRow(to, Rep(k), lo, stream_);
+            if (const int j = InlayOf(y); j >= 0) {
+                const std::int32_t ilo = InLo(y), ihi = InHi(y);
+                CopyRow(to + lo, ScratchRow(y) + lo, ilo - lo, stream_);
+                CopyRow(to + ilo, InlayRep(j) + ilo, ihi - ilo, stream_);
+                CopyRow(to + ihi, ScratchRow(y) + ihi, hi - ihi, stream_);
+            } else {
+                CopyRow(to + lo, ScratchRow(y) + lo, hi - lo, stream_);
+            }
+            CopyRow(to + hi, Rep(k) + hi, width_ - hi, stream_);
         } else if (k >= 0 && Complete(k)) {
             CopyRow(MemoryRow(y), Rep(k), width_, stream_);
         } else if (k >= 0) {
@@ -607,7 +716,19 @@ void Band::PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std:
             FillSpan(row, y, s.lo, s.ilo, e.paint);
             FillSpan(row, y, s.ihi, s.hi, e.paint);
         }
-        if (e.hasInside) FillSpan(row, y, s.ilo, s.ihi, e.inside);
+        if (!e.hasInside || s.ilo >= s.ihi) continue;
+        // A solid inside of a row that stays of its kind is an inlay, written once for all.
+        const int k = KindOf(y);
+        const int j = !e.inside.pattern && k >= 0 && Complete(k) ? InlayFor(e) : -1;
+        if (j >= 0) {
+            Settle(y);  // an inlay of its own beside this one
+            InlayOf(y) = std::int8_t(j);
+            InLo(y) = s.ilo;
+            InHi(y) = s.ihi;
+            ++inlays_[j].rows;
+        } else {
+            FillSpan(row, y, s.ilo, s.ihi, e.inside);
+        }
     }
 }
 
@@ -655,6 +776,7 @@ void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::in
             if (whole) {
                 const int k = KindOf(y);
                 if (k >= 0) --kinds_[k].rows;
+                if (k >= 0) DropInlay(y);
                 KindOf(y) = kMade;
                 MadeBy(y) = &e;
                 OwnLo(y) = OwnHi(y) = 0;
@@ -678,8 +800,7 @@ namespace {
 // not eight.
 std::int32_t PatternPhaseRows(const Pattern8& pattern) {
     for (std::int32_t period = 1; period < 8; period *= 2)
-        if (std::equal(pattern.begin() + period * 8, pattern.end(), pattern.begin()))
-            return period;
+        if (std::equal(pattern.begin() + period * 8, pattern.end(), pattern.begin())) return period;
     return 8;
 }
 }  // namespace

@@ -37,8 +37,8 @@ void DrawRamps(const Canvas& c) {
             const std::uint32_t level = ColumnLevel(x, c.W, c.N);
             // The first column of the next level: the least x with x * N >= (level + 1) * W.
             const auto next = (std::uint64_t(level) + 1) * c.W;
-            const auto end = std::uint32_t(
-                std::min<std::uint64_t>((next + c.N - 1) / c.N, std::uint64_t(c.W)));
+            const auto end =
+                std::uint32_t(std::min<std::uint64_t>((next + c.N - 1) / c.N, std::uint64_t(c.W)));
             SolidBox(c, std::int16_t(x), top, std::int16_t(end), bottom,
                      LevelColor(c.N, ramp.r ? level : 0, ramp.g ? level : 0, ramp.b ? level : 0));
             x = end;

@@ -674,6 +674,107 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
     }
 }
 
+// The solid inside of an ellipse on rows painted alike is kept once for all the rows it fills,
+// and every shape drawn over it later must still land: columns over the whole height (a few, and
+// every other one) or over some of its rows, boxes
+// that eat the inside from one end, lie within it, or are patterned, the outline of another
+// ellipse and a line across it, a row across the whole width, and a second filled ellipse beside
+// it on the same rows.
+TEST(Banding, TheInsideOfAFilledEllipseTakesEveryShapeDrawnOverIt) {
+    struct Setting {
+        int threads, bandRows;
+        bool stream;
+    };
+    for (Setting setting : {Setting{1, 8, false}, Setting{3, 5, true}, Setting{1, 0, false}}) {
+        const int W = 96, H = 64;
+        Surface surface(W, H, kBack);
+        surface.SetThreads(setting.threads);
+        surface.SetBandRows(setting.bandRows);
+        surface.SetStreaming(setting.stream);
+        SurfaceDC dc(surface);
+        const HDC hdc = dc.get();
+        std::vector<COLORREF> model(std::size_t(W) * H, kBack);
+        auto set = [&](int x, int y, COLORREF c) {
+            if (x >= 0 && y >= 0 && x < W && y < H) model[std::size_t(y) * W + x] = c;
+        };
+        auto ellipse = [&](int l, int t, int r, int b, COLORREF rim, const COLORREF* inside) {
+            const HPEN pen = CreatePen(PS_SOLID, 1, rim);
+            const HBRUSH brush = inside ? CreateSolidBrush(*inside) : HBRUSH(0);
+            SelectObject(hdc, pen);
+            SelectObject(hdc, brush ? brush : HBRUSH(GetStockObject(NULL_BRUSH)));
+            Ellipse(hdc, std::int16_t(l), std::int16_t(t), std::int16_t(r), std::int16_t(b));
+            SelectObject(hdc, GetStockObject(BLACK_PEN));
+            SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+            DeleteObject(pen);
+            if (brush) DeleteObject(brush);
+            for (int y = t; y < b; ++y)
+                for (int x = l; x < r; ++x) {
+                    if (!InEllipse(l, t, r, b, x, y)) continue;
+                    const bool edge =
+                        !InEllipse(l, t, r, b, x - 1, y) || !InEllipse(l, t, r, b, x + 1, y) ||
+                        !InEllipse(l, t, r, b, x, y - 1) || !InEllipse(l, t, r, b, x, y + 1);
+                    if (edge)
+                        set(x, y, rim);
+                    else if (inside)
+                        set(x, y, *inside);
+                }
+        };
+        // A box with the null pen fills [l, r - 1) x [t, b - 1); with a pattern, cell (x, y) % 8.
+        auto box = [&](int l, int t, int r, int b, COLORREF c, bool patterned) {
+            std::vector<COLORREF> cells(64, c);
+            HBRUSH brush;
+            if (patterned) {
+                for (std::size_t i = 0; i < cells.size(); ++i)
+                    cells[i] = COLORREF(0x0A0B0C * (i % 5 + 1));
+                const HBITMAP bmp = CreateBitmapFromPixels(8, 8, cells);
+                LOGBRUSH lb{BS_PATTERN, 0, std::int16_t(bmp)};
+                brush = CreateBrushIndirect(&lb);
+                DeleteObject(bmp);
+            } else {
+                brush = CreateSolidBrush(c);
+            }
+            SelectObject(hdc, brush);
+            SelectObject(hdc, GetStockObject(NULL_PEN));
+            Rectangle(hdc, std::int16_t(l), std::int16_t(t), std::int16_t(r), std::int16_t(b));
+            SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+            DeleteObject(brush);
+            for (int y = t; y < b - 1; ++y)
+                for (int x = l; x < r - 1; ++x) set(x, y, cells[std::size_t(y % 8 * 8 + x % 8)]);
+        };
+        // A pen's line from (x0, y0) on, n pixels in steps of (dx, dy): the end point is left
+        // out.
+        auto line = [&](int x0, int y0, int dx, int dy, int n, COLORREF c) {
+            const HPEN pen = CreatePen(PS_SOLID, 1, c);
+            SelectObject(hdc, pen);
+            MoveTo(hdc, std::int16_t(x0), std::int16_t(y0));
+            LineTo(hdc, std::int16_t(x0 + dx * n), std::int16_t(y0 + dy * n));
+            SelectObject(hdc, GetStockObject(BLACK_PEN));
+            DeleteObject(pen);
+            for (int i = 0; i < n; ++i) set(x0 + dx * i, y0 + dy * i, c);
+        };
+
+        const COLORREF black = 0x000000, navy = 0x800000;
+        box(0, 0, W + 1, H + 1, 0x404040, false);  // rows alike, as a pattern's background
+        ellipse(6, 2, 90, 62, 0xFFFFFF, &black);
+        for (int x = 3; x < W; x += 12) line(x, 0, 0, 1, H, 0x00FF00);   // a few columns
+        for (int x = 40; x < 60; x += 2) line(x, 0, 0, 1, H, 0x0000FF);  // every other one
+        box(0, 10, 30, 16, 0x00FFFF, false);   // over the left end of the inside
+        box(29, 10, 41, 16, 0xFF00FF, false);  // and on from there
+        box(50, 18, 56, 22, 0xFFFF00, false);  // within it
+        box(20, 24, 70, 29, 0, true);          // a pattern over part of it
+        for (int x = 20; x < 28; x += 3) line(x, 44, 0, 1, 6, 0xFF0000);  // over some of its rows
+        line(0, 31, 1, 0, W, 0x808080);  // a row across the whole width
+        ellipse(30, 33, 66, 60, 0x00FFFF, nullptr);
+        line(2, 29, 1, 1, 12, 0xFF8000);  // from outside the inside, on the row just painted
+        ellipse(60, 40, 95, 63, 0x0080FF, &navy);  // beside the first one's inside
+        box(70, 16, 75, 32, 0, true);              // a pattern over all of its rows in a band
+
+        ASSERT_TRUE(kxtest::ImagesMatch(
+            kxtest::ImageOf(surface), kxtest::Image{W, H, model},
+            "inside-" + std::to_string(setting.threads) + "-" + std::to_string(setting.bandRows)));
+    }
+}
+
 // Columns that alternate between two row ranges are kept in two sets when the ranges are apart,
 // and must still land in the order drawn where they overlap.
 TEST(Banding, ColumnsAlternatingBetweenRowRangesKeepTheirOrder) {
