@@ -543,7 +543,10 @@ void Band::WriteRep(int k, const RowOp& op, std::int32_t y) {
     if (Complete(k)) return;
     std::uint8_t* mask = Mask(k);
     auto mark = [&](std::int32_t lo, std::int32_t hi) {
-        kind.known += std::int32_t(std::count(mask + lo, mask + hi, std::uint8_t{0}));
+        // A kind that holds nothing yet, as after the wipe, has nothing to count.
+        kind.known += kind.known == 0
+                          ? std::max(hi - lo, 0)
+                          : std::int32_t(std::count(mask + lo, mask + hi, std::uint8_t{0}));
         std::fill(mask + lo, mask + hi, std::uint8_t{1});
     };
     if (op.Sparse())
