@@ -132,7 +132,13 @@ start_wayland_program() { launch_wayland_program --pattern 107 "$@"; }
 expect_exit() {
     for _ in $(rounds 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.01; done
     if kill -0 "$app" 2>/dev/null; then
-        fail "the program still runs three seconds after $1"
+        # Whether its window is still up tells a lost key or click from an exit that hangs.
+        local where state
+        where=$(window_output | sort -u | paste -sd ' ')
+        state=$(sed -n 's/^State:[[:space:]]*//p' "/proc/$app/status" 2>/dev/null)
+        [[ -n $where ]] && where="still on $where" || where=gone
+        fail "the program still runs three seconds after $1 (its window $where;" \
+            "state ${state:-unknown})"
         # Ended here, so that the rest of the case runs against a program of its own.
         kill "$app" 2>/dev/null
         wait "$app" 2>/dev/null
