@@ -78,8 +78,15 @@ shot() { grim -o "$1" "$out/$2.png"; }
 
 # Waits up to 3 s for output $2 of size $3 (WxH) to show pattern $1 exactly, as $4.png.
 expect_pattern() {
-    await_picture "$(expected "$1" "$3")" "$4" shot "$2" "$4" ||
-        fail "$4: $2 differs from pattern $1 at $3 in $n pixels"
+    local want box said
+    want=$(expected "$1" "$3")
+    await_picture "$want" "$4" shot "$2" "$4" && return
+    # Where they differ says what it is when the pictures are gone: a notice in a corner, a
+    # stale band, or the whole picture.
+    box=$(difference_box "$4" "$want")
+    said=$(tail -2 "$out/program.log" | tr '\n' ' ')
+    fail "$4: $2 differs from pattern $1 at $3 in $n pixels, within ${box:-?} (W H X Y)" \
+        "${said:+; the program said: $said}"
 }
 
 # The output that the program's full-screen window is on, empty when none.
