@@ -639,9 +639,10 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
 // One colour across the whole width: the rows join a uniform kind of that colour.
 void Band::PaintWholeRows(std::uint32_t pixel, std::int32_t ry0, std::int32_t ry1) {
     for (std::int32_t y = ry0; y < ry1; ++y) {
-        const int k = KindOf(y);
-        if (k >= 0) --kinds_[k].rows;
-        if (k >= 0) DropInlay(y);
+        if (const int k = KindOf(y); k >= 0) {
+            --kinds_[k].rows;
+            DropInlay(y);
+        }
         KindOf(y) = kScratch;
         OwnLo(y) = OwnHi(y) = 0;
     }
@@ -777,9 +778,10 @@ void Band::PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::in
         const bool whole = alike_ && c.x0 == 0 && c.x1 == width_;
         for (std::int32_t y = ry0; y < ry1; ++y) {
             if (whole) {
-                const int k = KindOf(y);
-                if (k >= 0) --kinds_[k].rows;
-                if (k >= 0) DropInlay(y);
+                if (const int k = KindOf(y); k >= 0) {
+                    --kinds_[k].rows;
+                    DropInlay(y);
+                }
                 KindOf(y) = kMade;
                 MadeBy(y) = &e;
                 OwnLo(y) = OwnHi(y) = 0;
