@@ -615,15 +615,14 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
         std::int32_t &lo = OwnLo(y), &hi = OwnHi(y);
         if (lo >= hi) continue;
         const int j = InlayOf(y);
+        const bool cut = a <= lo ? b > lo : a < hi && b >= hi;
+        if (cut) CutInlay(y, a, b);  // the inlay lies within the span: it loses the same end
         if (a <= lo && hi <= b) {
             lo = hi = 0;
-            DropInlay(y);
         } else if (a <= lo && b > lo) {
             lo = b;
-            if (j >= 0 && (InLo(y) = std::max(InLo(y), b)) >= InHi(y)) DropInlay(y);
         } else if (a < hi && b >= hi) {
             hi = a;
-            if (j >= 0 && (InHi(y) = std::min(InHi(y), a)) <= InLo(y)) DropInlay(y);
         } else if (j >= 0 && took[j]) {
             op.Write(ScratchRow(y), y, lo, InLo(y));
             op.Write(ScratchRow(y), y, InHi(y), hi);
