@@ -248,28 +248,30 @@ class MadeRows {
     struct Slot {
         const RowSource* source = nullptr;
         std::int32_t y = 0;
-        std::vector<std::uint32_t> pixels;
+        PixelRows pixels;
     };
     std::vector<Slot> slots_;
     std::size_t wanted_ = 2;
 };
 
 // Per thread, kept from band to band so that it stays allocated and in cache.
+// Rows of pixels start on cache lines, as the frame's do: copying with `rep movsb` between rows
+// whose addresses differ by a few words past a multiple of 512 bytes takes several times as long.
 struct Scratch {
     std::vector<std::int16_t> rowKind;
     std::vector<std::int32_t> ownLo, ownHi;
-    std::vector<std::uint32_t> reps, rows;
+    PixelRows reps, rows;
     std::vector<std::int8_t> inlay;
     std::vector<std::int32_t> inLo, inHi;
-    std::vector<std::uint32_t> inlayReps;
+    PixelRows inlayReps;
     std::vector<std::uint8_t> masks;
     // A made row's copy across the whole width, for a row not written yet.
     std::vector<const Extra*> madeBy;
     MadeRows made;
 };
 
-template <class T>
-void Reserve(std::vector<T>& v, std::size_t n) {
+template <class T, class A>
+void Reserve(std::vector<T, A>& v, std::size_t n) {
     if (v.size() < n) v.resize(n);
 }
 

@@ -307,13 +307,20 @@ void Surface::Flush() {
     // may as well go to memory without being read first.
     frame.economies.stream =
         streaming_ >= 0 ? streaming_ == 1 : pixels * 4 >= (std::size_t(16) << 20);
+    const bool large = pixels >= (std::size_t(1) << 22);
+    const int threads = threads_ > 0 ? threads_ : (large ? DefaultThreads() : 1);
     // Bands of about 512 KiB of rows: most of a band's rows are written only at its end, from a
     // representative, so what stays in the core's cache is the representatives and the few rows
     // of their own; fewer bands pass over the commands fewer times.
-    const int bandRows = std::clamp(bandRows_ > 0 ? bandRows_ : 131072 / width_, 1, height_);
+    int bandRows = 131072 / width_;
+    // Boxes and span sets alone leave every row to its representative until the end, so taller
+    // bands cost no cache; they stay short enough to give each thread a few.
+    if (std::all_of(pending_.begin(), pending_.end(), [](const band::Command& c) {
+            return c.kind == band::Command::Kind::Box || c.kind == band::Command::Kind::Spans;
+        }))
+        bandRows = std::min(4 * bandRows, std::max(bandRows, height_ / (4 * threads)));
+    bandRows = std::clamp(bandRows_ > 0 ? bandRows_ : bandRows, 1, height_);
     const band::BandIndex index(pending_, height_, bandRows);
-    const bool large = pixels >= (std::size_t(1) << 22);
-    const int threads = threads_ > 0 ? threads_ : (large ? DefaultThreads() : 1);
     ThreadPool::Shared().Run(index.Parts(), threads,
                              [&](int part) { band::Rasterise(frame, index, part); });
     pending_.clear();
