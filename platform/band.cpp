@@ -538,6 +538,25 @@ std::uint32_t* Band::Own(std::int32_t y, std::int32_t lo, std::int32_t hi, std::
     return row;
 }
 
+// How many of the n mask bytes (each 0 or 1) are 0.
+std::int32_t CountUnset(const std::uint8_t* mask, std::int32_t n) {
+    std::int64_t set = 0;
+    std::int32_t i = 0;
+#if defined(__SSE2__)
+    // Sums of 16 bytes at a time: std::count widens every byte to 64 bits first.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; i + 16 <= n; i += 16)
+        sums = _mm_add_epi64(
+            sums, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i)), zero));
+    std::int64_t halves[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), sums);
+    set = halves[0] + halves[1];
+#endif
+    for (; i < n; ++i) set += mask[i];
+    return n - std::int32_t(set);
+}
+
 void Band::WriteRep(int k, const RowOp& op, std::int32_t y) {
     op.Write(Rep(k), y);
     Kind& kind = kinds_[k];
@@ -546,9 +565,8 @@ void Band::WriteRep(int k, const RowOp& op, std::int32_t y) {
     std::uint8_t* mask = Mask(k);
     auto mark = [&](std::int32_t lo, std::int32_t hi) {
         // A kind that holds nothing yet, as after the wipe, has nothing to count.
-        kind.known += kind.known == 0
-                          ? std::max(hi - lo, 0)
-                          : std::int32_t(std::count(mask + lo, mask + hi, std::uint8_t{0}));
+        if (lo >= hi) return;
+        kind.known += kind.known == 0 ? hi - lo : CountUnset(mask + lo, hi - lo);
         std::fill(mask + lo, mask + hi, std::uint8_t{1});
     };
     if (op.Sparse())
