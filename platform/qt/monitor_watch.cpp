@@ -7,19 +7,30 @@
 // [SECTION] Live changes
 // [SECTION] Full screen on Wayland
 // [SECTION] Honesty
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/window_system_internal.h"
+
+#if defined(KAROLUX_HAVE_XCB) && defined(KAROLUX_HAVE_QPA) && QT_CONFIG(xcb)
+#include <qpa/qplatformscreen.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <xcb/xcb.h>
+#define KAROLUX_ROOT_WATCH 1
+#endif
 
 namespace platform::qt {
 
@@ -92,6 +103,53 @@ void Watch(Session& s, QScreen* screen) {
                      [] { QueueMonitorCheck(); });
 }
 
+#ifdef KAROLUX_ROOT_WATCH
+// Qt on X reads the server's monitors afresh at each ConfigureNotify of the root window. A
+// monitor it finds again by name gets its new geometry in Qt's platform screen only, and the
+// QScreen keeps the old one without a signal: so it goes when a monitor is deleted and set anew
+// with another size and Qt, busy, reads both steps at once. Handing the platform screens'
+// geometry on (a no-op where nothing changed) brings geometryChanged as for any other change.
+void HandOnScreenGeometries() {
+    for (QScreen* screen : QGuiApplication::screens())
+        if (const QPlatformScreen* platform = screen->handle())
+            QWindowSystemInterface::handleScreenGeometryChange(screen, platform->geometry(),
+                                                               platform->availableGeometry());
+}
+
+class RootWatch final : public QAbstractNativeEventFilter {
+  public:
+    explicit RootWatch(std::vector<xcb_window_t> roots) : roots_(std::move(roots)) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+        const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+        // Seen before Qt handles it: the screens are read once Qt has.
+        if (std::find(roots_.begin(), roots_.end(), configure->window) != roots_.end())
+            QTimer::singleShot(0, qGuiApp, &HandOnScreenGeometries);
+        return false;
+    }
+
+  private:
+    std::vector<xcb_window_t> roots_;
+};
+
+void WatchRoot(Session& s) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    std::vector<xcb_window_t> roots;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(x11->connection())); it.rem;
+         xcb_screen_next(&it))
+        roots.push_back(it.data->root);
+    s.rootWatch = std::make_unique<RootWatch>(std::move(roots));
+    s.app->installNativeEventFilter(s.rootWatch.get());
+}
+#else
+void WatchRoot(Session&) {}
+#endif
+
 }  // namespace
 
 void QueueMonitorCheck() {
@@ -103,6 +161,7 @@ void QueueMonitorCheck() {
 
 void WatchMonitors(Session& s) {
     if (!s.app) return;
+    WatchRoot(s);
     for (QScreen* screen : QGuiApplication::screens()) Watch(s, screen);
     QObject::connect(qGuiApp, &QGuiApplication::screenAdded, s.app.get(), [](QScreen* screen) {
         if (Session* now = CurrentSession()) Watch(*now, screen);

@@ -2,6 +2,7 @@
 // conversions between the toolkit's logical coordinates and device pixels.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
@@ -93,6 +94,9 @@ struct Session {
     std::unique_ptr<WaylandPresenter> wayland;
     int xwaylandScale = 0;  // as an X client, the Wayland desktop's largest output scale
     bool monitorCheckQueued = false;
+    // On X: sees the root window's notices of a new arrangement of monitors (WatchMonitors).
+    // Goes before the application.
+    std::unique_ptr<QAbstractNativeEventFilter> rootWatch;
     std::string lostMonitor;     // the name of the desktop's monitor while it is gone
     bool monitorChosen = false;  // by MoveToMonitor, not where the compositor put the window
     std::string notice;          // why the picture is not 1:1, shown at start

@@ -5,7 +5,7 @@
 # exporter's image for its own size, the I key's overlay appears in the corner and leaves no trace,
 # the arrow keys step through the patterns, Esc ends the program with status 0, --monitor
 # opens it on the monitor of its number or name wherever the pointer is, and a change of the
-# monitor's size while it runs lays the pattern out afresh.
+# monitor's size while it runs lays the pattern out afresh, however the program reads it.
 #
 #   run_monitors.sh PROGRAM EXPORTER [OUTPUT_DIR]
 #
@@ -143,6 +143,16 @@ expect_window_at 640x480+1024+0
 expect_pattern 107 640x480+1024+0 right-changed
 xdotool key Right
 expect_pattern 101 640x480+1024+0 right-changed-grid
+# The same two steps read at once, as a busy program reads them: the toolkit then finds the
+# monitor again under its name, changed in place. The program is stopped so that it cannot read
+# between them.
+kill -STOP "$app"
+xrandr --delmonitor RIGHT >/dev/null &&
+    xrandr --setmonitor RIGHT 800/211x600/159+1024+0 none >/dev/null ||
+    fail "the right monitor cannot be changed back"
+kill -CONT "$app"
+expect_window_at $RIGHT
+expect_pattern 101 $RIGHT right-changed-back-grid
 quit_with_escape
 
 echo "two monitors: $failures failure(s); screenshots in $out"
