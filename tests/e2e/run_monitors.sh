@@ -62,7 +62,8 @@ expect_window_at() {
         fi
         sleep 0.05
     done
-    fail "the window is at ${g:-nowhere}, not at $1"
+    fail "the window is at ${g:-nowhere}, not at $1; the server has" \
+        "$(xrandr --listmonitors | tail -n +2 | tr -s ' \n' ' ')"
 }
 
 # The pointer at ($1, $2), then the program with the rest as its arguments, on the test card by
