@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/qt/frame_buffers.h"
 #include "platform/qt/shm_format.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -201,8 +202,6 @@ struct Cover {
     QSize destination;
 };
 
-constexpr std::size_t kMaxBuffers = 3;
-
 }  // namespace
 
 // [SECTION] The presenter ------------------------------------------------------------------------
@@ -305,21 +304,10 @@ struct WaylandPresenter::Impl {
     // A buffer of the size and format that the compositor no longer reads, made when none is
     // free.
     Buffer* FreeBuffer(Cover& c, QSize size, ShmFormat format) {
-        const auto fits = [&](const Buffer& b) { return b.size == size && b.format == format; };
-        std::erase_if(c.buffers, [&](const auto& b) { return !fits(*b) && !b->busy; });
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            for (auto& b : c.buffers)
-                if (!b->busy && fits(*b)) return b.get();
-            if (c.buffers.size() < kMaxBuffers) {
-                auto b = MakeBuffer(shm.get(), size, format);
-                if (!b) return nullptr;
-                c.buffers.push_back(std::move(b));
-                return c.buffers.back().get();
-            }
-            // Every buffer is on screen or queued: wait for the compositor once.
-            wl_display_roundtrip_queue(display, queue);
-        }
-        return nullptr;
+        return FreeFrameBuffer(
+            c.buffers, [&](const Buffer& b) { return b.size == size && b.format == format; },
+            [&] { return MakeBuffer(shm.get(), size, format); },
+            [&] { wl_display_roundtrip_queue(display, queue); });
     }
 };
 
