@@ -428,7 +428,11 @@ bool WaylandPresenter::Present(QWidget& widget, const QImage& frame,
     const ShmFormat format =
         ChooseShmFormat(deep ? PixelLayout::Xrgb2101010 : PixelLayout::Xrgb8888, impl.shmFormats);
     Buffer* buffer = impl.FreeBuffer(*cover, frame.size(), format);
-    if (!buffer) return false;
+    if (!buffer) {
+        // The last frame would stay over the toolkit's drawing, which is all there is now.
+        Withdraw(widget);
+        return false;
+    }
     QImage target(static_cast<uchar*>(buffer->data), frame.width(), frame.height(),
                   frame.width() * 4, ImageFormatOf(format));
     const auto width = std::size_t(frame.width());
