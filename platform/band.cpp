@@ -150,23 +150,42 @@ struct EllipseSpans {
     std::int32_t lo, ilo, ihi, hi;
     bool Empty() const { return lo >= hi; }
 };
-EllipseSpans EllipseOnRow(const Extra& e, std::int32_t y, std::int32_t cx0, std::int32_t cx1) {
-    const Span s = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y);
-    if (s.lo >= s.hi) return {0, 0, 0, 0};
-    std::int64_t ilo = s.lo, ihi = s.hi;
-    if (e.hasRim) {
-        // The inside: pixels whose four neighbours are in the ellipse too.
-        const Span up = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y - 1);
-        const Span down = EllipseRow(e.ax0, e.ay0, e.ax1, e.ay1, y + 1);
-        ilo = std::max({s.lo + 1, up.lo, down.lo});
-        ihi = std::min({s.hi - 1, up.hi, down.hi});
-        if (ilo >= ihi) ilo = ihi = s.hi;
+
+// An ellipse's spans row after row down from row y. A row's inside depends on the rows above and
+// below it, so each row's span is worked out once and kept for its neighbours.
+class EllipseRows {
+  public:
+    EllipseRows(const Extra& e, std::int32_t y, std::int32_t cx0, std::int32_t cx1)
+        : e_(e), cx0_(cx0), cx1_(cx1), y_(y), up_(Row(y - 1)), mid_(Row(y)), down_(Row(y + 1)) {}
+
+    EllipseSpans Spans() const {
+        if (mid_.lo >= mid_.hi) return {0, 0, 0, 0};
+        std::int64_t ilo = mid_.lo, ihi = mid_.hi;
+        if (e_.hasRim) {
+            // The inside: pixels whose four neighbours are in the ellipse too.
+            ilo = std::max({mid_.lo + 1, up_.lo, down_.lo});
+            ihi = std::min({mid_.hi - 1, up_.hi, down_.hi});
+            if (ilo >= ihi) ilo = ihi = mid_.hi;
+        }
+        auto clamp = [&](std::int64_t v) {
+            return std::int32_t(std::clamp<std::int64_t>(v, cx0_, cx1_));
+        };
+        return {clamp(mid_.lo), clamp(ilo), clamp(ihi), clamp(mid_.hi)};
     }
-    auto clamp = [&](std::int64_t v) {
-        return std::int32_t(std::clamp<std::int64_t>(v, cx0, cx1));
-    };
-    return {clamp(s.lo), clamp(ilo), clamp(ihi), clamp(s.hi)};
-}
+    void Next() {
+        ++y_;
+        up_ = mid_;
+        mid_ = down_;
+        down_ = Row(y_ + 1);
+    }
+
+  private:
+    Span Row(std::int64_t y) const { return EllipseRow(e_.ax0, e_.ay0, e_.ax1, e_.ay1, y); }
+
+    const Extra& e_;
+    std::int32_t cx0_, cx1_, y_;
+    Span up_, mid_, down_;
+};
 
 // A box or a set of spans: the same pixels on every row it covers, but for a pattern's phase.
 struct RowOp {
@@ -730,8 +749,9 @@ void Band::Paint(const Command& c, const Extra* e) {
 }
 
 void Band::PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
-    for (std::int32_t y = ry0; y < ry1; ++y) {
-        const EllipseSpans s = EllipseOnRow(e, y, c.x0, c.x1);
+    EllipseRows rows(e, ry0, c.x0, c.x1);
+    for (std::int32_t y = ry0; y < ry1; ++y, rows.Next()) {
+        const EllipseSpans s = rows.Spans();
         if (s.Empty()) continue;
         // With an inside the whole span is written, so the row leaving its kind skips it.
         std::uint32_t* row = Own(y, s.lo, s.hi, e.hasInside ? s.lo : 0, e.hasInside ? s.hi : 0);
