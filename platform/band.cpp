@@ -617,6 +617,13 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
             auto inGroup = [&](std::int32_t y) { return KindOf(y) == k && op.Phase(y) == phase; };
             // The last group keeps the kind when it holds all its rows; the others split off.
             const int target = all && left == 0 ? k : CopyKind(k, op.CoverLo(), op.CoverHi());
+            if (target == k) {
+                // No row moves: the first of them gives the phase.
+                std::int32_t y = ry0;
+                while (!inGroup(y)) ++y;
+                WriteRep(k, op, y);
+                continue;
+            }
             std::int32_t first = -1;
             for (std::int32_t y = ry0; y < ry1; ++y) {
                 if (!inGroup(y)) continue;
