@@ -146,6 +146,14 @@ expect_exit() {
         [[ -n $where ]] && where="still on $where" || where=gone
         fail "the program still runs three seconds after $1 (its window $where;" \
             "state ${state:-unknown})"
+        # Where each of its threads is, for a hang; and which window has the keyboard, for a key
+        # lost on the way.
+        if command -v gdb >/dev/null; then
+            timeout 30 gdb -batch -ex 'thread apply all bt' -p "$app" >"$out/hang-threads.txt" 2>&1
+            echo "NOTE: its threads are in $out/hang-threads.txt" >&2
+        fi
+        swaymsg -t get_tree >"$out/hang-tree.json" 2>&1
+        swaymsg -t get_seats >"$out/hang-seats.json" 2>&1
         # Ended here, so that the rest of the case runs against a program of its own.
         kill "$app" 2>/dev/null
         wait "$app" 2>/dev/null
