@@ -228,12 +228,7 @@ struct WaylandPresenter::Impl {
         compositor.reset();
         registry.reset();
         if (queue) {
-            // Just before the toolkit stops its two reader threads, often a millisecond after
-            // the key that ended the loop. The toolkit hands each read its main thread prepares
-            // to one of them; one stopped before it has run leaves that read pending, and the
-            // other, woken by the answers to these last requests, then waits for it for ever. A
-            // round trip of ours returns only once that read is done, with every answer in.
-            wl_display_roundtrip_queue(display, queue);
+            wl_display_flush(display);
             wl_event_queue_destroy(queue);
         }
     }
