@@ -273,9 +273,9 @@ class MadeRows {
     std::size_t wanted_ = 2;
 };
 
-// Per thread, kept from band to band so that it stays allocated and in cache.
-// Rows of pixels start on cache lines, as the frame's do: copying with `rep movsb` between rows
-// whose addresses differ by a few words past a multiple of 512 bytes takes several times as long.
+// Per thread, kept from band to band so that it stays allocated and in cache. Its rows of pixels
+// start on cache lines, as the frame's do: copying with `rep movsb` between rows whose addresses
+// differ by a few words past a multiple of 512 bytes takes several times as long.
 struct Scratch {
     std::vector<std::int16_t> rowKind;
     std::vector<std::int32_t> ownLo, ownHi;
