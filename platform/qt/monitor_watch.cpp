@@ -7,7 +7,6 @@
 // [SECTION] Live changes
 // [SECTION] Full screen on Wayland
 // [SECTION] Honesty
-#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -26,6 +25,7 @@
 #include "platform/qt/window_system_internal.h"
 
 #if defined(KAROLUX_HAVE_XCB) && defined(KAROLUX_HAVE_QPA) && QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
 #include <qpa/qplatformscreen.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <xcb/xcb.h>
