@@ -228,8 +228,19 @@ struct WaylandPresenter::Impl {
         compositor.reset();
         registry.reset();
         if (queue) {
-            wl_display_flush(display);
+            // Events still queued for our destroyed objects are dropped with the queue, not
+            // dispatched: libwayland 1.21 nulls an argument naming a destroyed object before
+            // dispatching and so never frees it (a cover's enter of an output we released).
             wl_event_queue_destroy(queue);
+            // Just before the toolkit stops its two reader threads, often a millisecond after
+            // the key that ended the loop. The toolkit hands each read its main thread prepares
+            // to one of them; one stopped before it has run leaves that read pending, and the
+            // other, woken by the answers to these last requests, then waits for it for ever. A
+            // round trip of ours returns only once that read is done, with every answer in.
+            if (wl_event_queue* last = wl_display_create_queue(display)) {
+                wl_display_roundtrip_queue(display, last);
+                wl_event_queue_destroy(last);
+            }
         }
     }
 
