@@ -75,12 +75,7 @@ bool MenuHolds(HMENU menu, UINT id) {
 
 HMENU CreatePopupMenu() {
     SessionTables* t = CurrentTables();
-    HMENU h = 0;
-    for (int tries = 0; t && tries < 0x10000 && !h; ++tries) {
-        const HMENU candidate = t->nextMenu++;
-        if (t->nextMenu < 0x0400) t->nextMenu = 0x0400;
-        if (!t->menus.contains(candidate)) h = candidate;
-    }
+    const HMENU h = t ? NextHandle(t->menus, t->nextMenu, HMENU(0x0400)) : 0;
     if (h) t->menus[h];
     RecordCall(Call{"CreatePopupMenu", {}, h});
     return h;
@@ -198,6 +193,43 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         default:
             return FALSE;
     }
+}
+
+WindowRecord TopLevelRecord(const WNDCLASS& cls, const char* title, DWORD style, DWORD exStyle,
+                            std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
+                            HWND owner, Surface& screen, POINT monitorOrigin) {
+    WindowRecord rec;
+    rec.proc = cls.lpfnWndProc;
+    rec.owner = owner;
+    rec.style = style;
+    rec.exStyle = exStyle;
+    rec.background = cls.hbrBackground;
+    rec.title = title ? title : "";
+    if (style & WS_MAXIMIZE) {
+        // The desktop's context shares these pixels.
+        rec.surface = &screen;
+        rec.origin = monitorOrigin;
+    } else {
+        if (x == CW_USEDEFAULT) x = 0, y = 0;
+        if (w == CW_USEDEFAULT) w = 640, h = 480;
+        rec.own = std::make_unique<Surface>(std::max<int>(w, 1), std::max<int>(h, 1), 0xFFFFFF);
+        rec.surface = rec.own.get();
+        rec.origin = POINT{x, y};
+    }
+    rec.client =
+        RECT{0, 0, std::int16_t(rec.surface->Width()), std::int16_t(rec.surface->Height())};
+    return rec;
+}
+
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WindowRecord* rec = FindWindowRecord(hwnd);
+    if (!rec) return 0;
+    if (DLGPROC proc = rec->dlgProc) {
+        if (proc(hwnd, msg, wParam, lParam)) return TRUE;
+        return DefDlgProc(hwnd, msg, wParam, lParam);
+    }
+    if (WNDPROC proc = rec->proc) return proc(hwnd, msg, wParam, lParam);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 // [SECTION] Default processing, painting and client coordinates ------------------------------

@@ -60,6 +60,67 @@ struct WindowRecord {
 // that is no window.
 WindowRecord* FindWindowRecord(HWND hwnd);
 
+// Delivers a message to the window's own procedure, a dialog's or a window's; 0 for a handle
+// that is no window.
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// A handle made from a counter, skipping those in use; 0 when all are. The counter never goes
+// below `first`, so 0 and the handles under it are never given.
+template <class Map>
+typename Map::key_type NextHandle(const Map& used, typename Map::key_type& next,
+                                  typename Map::key_type first) {
+    for (int tries = 0; tries < 0x10000; ++tries) {
+        const auto h = next++;
+        if (next < first) next = first;
+        if (!used.contains(h)) return h;
+    }
+    return 0;
+}
+
+// A session's windows by handle: each window system's session keeps a map `windows` of its own
+// records, a `nextWindow` counter and a `misuses` count.
+template <class Session>
+auto* FindWindowIn(Session* s, HWND hwnd) {
+    using Rec = typename decltype(s->windows)::mapped_type;
+    if (!s || hwnd == 0) return static_cast<Rec*>(nullptr);
+    auto it = s->windows.find(hwnd);
+    if (it == s->windows.end()) {
+        ++s->misuses;
+        return static_cast<Rec*>(nullptr);
+    }
+    return &it->second;
+}
+
+template <class Session, class Rec>
+HWND AddWindowTo(Session* s, Rec rec) {
+    if (!s) return 0;
+    // Handles are not reused while a window holds them; 0 and the desktop's are never given.
+    const HWND h = NextHandle(s->windows, s->nextWindow, HWND(0x100));
+    if (!h) return 0;
+    rec.hwnd = h;
+    s->windows.emplace(h, std::move(rec));
+    return h;
+}
+
+// What CreateWindowEx makes of its arguments and the window's class on every window system: a
+// maximised window covers the desktop's monitor, whose top left on the screen is
+// `monitorOrigin`, and draws on the screen's pixels; any other has pixels of its own.
+WindowRecord TopLevelRecord(const WNDCLASS& cls, const char* title, DWORD style, DWORD exStyle,
+                            std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h,
+                            HWND owner, Surface& screen, POINT monitorOrigin);
+
+// The first half of DestroyWindow: the window is told, then its controls go, after it has been
+// told; then the window is told it is the last. Its record may be gone afterwards.
+template <class Windows>
+void EndWindowAndControls(const Windows& windows, HWND hwnd) {
+    SendMessage(hwnd, WM_DESTROY, 0, 0);
+    std::vector<HWND> children;
+    for (const auto& [h, r] : windows)
+        if (r.parent == hwnd) children.push_back(h);
+    for (HWND child : children) DestroyWindow(child);
+    SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+}
+
 // The class of that name, or null.
 const WNDCLASS* FindClass(const char* name);
 // A menu's entries, or null for a handle that is no menu (counted as misuse).

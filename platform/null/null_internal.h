@@ -83,20 +83,7 @@ Session* CurrentSession();
 // The record of a live window, or null (counted as misuse unless the handle is 0).
 WindowRec* FindWindow(HWND hwnd);
 HWND AddWindow(WindowRec rec);
-// Delivers a message to the window's own procedure (window or dialog).
-LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+using platform::Deliver;
 // Delivers one posted message or one paint; false when there is neither.
 bool DeliverOne();
-// A handle made from a counter, skipping those in use; 0 when all are.
-template <class Map>
-typename Map::key_type NextHandle(const Map& used, typename Map::key_type& next,
-                                  typename Map::key_type first) {
-    for (int tries = 0; tries < 0x10000; ++tries) {
-        const auto h = next++;
-        if (next < first) next = first;
-        if (!used.contains(h)) return h;
-    }
-    return 0;
-}
-
 }  // namespace platform::null

@@ -151,36 +151,11 @@ int WindowSystem::ToolkitOptionWords(std::string_view) {
 namespace null {
 
 WindowRec* FindWindow(HWND hwnd) {
-    Session* s = CurrentSession();
-    if (!s || hwnd == 0) return nullptr;
-    auto it = s->windows.find(hwnd);
-    if (it == s->windows.end()) {
-        ++s->misuses;
-        return nullptr;
-    }
-    return &it->second;
+    return FindWindowIn(CurrentSession(), hwnd);
 }
 
 HWND AddWindow(WindowRec rec) {
-    Session* s = CurrentSession();
-    if (!s) return 0;
-    // Handles are not reused while a window holds them; 0 and the desktop's are never given.
-    const HWND h = NextHandle(s->windows, s->nextWindow, HWND(0x100));
-    if (!h) return 0;
-    rec.hwnd = h;
-    s->windows.emplace(h, std::move(rec));
-    return h;
-}
-
-LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    WindowRec* rec = FindWindow(hwnd);
-    if (!rec) return 0;
-    if (DLGPROC proc = rec->dlgProc) {
-        if (proc(hwnd, msg, wParam, lParam)) return TRUE;
-        return DefDlgProc(hwnd, msg, wParam, lParam);
-    }
-    if (WNDPROC proc = rec->proc) return proc(hwnd, msg, wParam, lParam);
-    return DefWindowProc(hwnd, msg, wParam, lParam);
+    return AddWindowTo(CurrentSession(), std::move(rec));
 }
 
 namespace {
@@ -231,27 +206,10 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     const WNDCLASS* cls = FindClass(className);
     HWND hwnd = 0;
     if (s && s->screen && cls && !(style & WS_CHILD)) {
+        const null::Monitor& m = s->monitors[s->desktopMonitor];
         WindowRec rec;
-        rec.proc = cls->lpfnWndProc;
-        rec.owner = parent;
-        rec.style = style;
-        rec.exStyle = exStyle;
-        rec.background = cls->hbrBackground;
-        rec.title = title ? title : "";
-        if (style & WS_MAXIMIZE) {
-            // Covers the desktop's monitor: its pixels are the screen's.
-            const null::Monitor& m = s->monitors[s->desktopMonitor];
-            rec.surface = s->screen.get();
-            rec.origin = POINT{m.x, m.y};
-        } else {
-            if (x == CW_USEDEFAULT) x = 0, y = 0;
-            if (w == CW_USEDEFAULT) w = 640, h = 480;
-            rec.own = std::make_unique<Surface>(std::max<int>(w, 1), std::max<int>(h, 1), 0xFFFFFF);
-            rec.surface = rec.own.get();
-            rec.origin = POINT{x, y};
-        }
-        rec.client =
-            RECT{0, 0, std::int16_t(rec.surface->Width()), std::int16_t(rec.surface->Height())};
+        static_cast<WindowRecord&>(rec) = TopLevelRecord(*cls, title, style, exStyle, x, y, w, h,
+                                                         parent, *s->screen, POINT{m.x, m.y});
         hwnd = null::AddWindow(std::move(rec));
         if (hwnd && SendMessage(hwnd, WM_CREATE, 0, 0) == -1) {
             DestroyWindow(hwnd);
@@ -267,13 +225,7 @@ BOOL DestroyWindow(HWND hwnd) {
     null::Session* s = CurrentSession();
     WindowRec* rec = FindWindow(hwnd);
     if (!s || !rec) return FALSE;
-    // Controls go with their dialog, after it has been told.
-    SendMessage(hwnd, WM_DESTROY, 0, 0);
-    std::vector<HWND> children;
-    for (const auto& [h, r] : s->windows)
-        if (r.parent == hwnd) children.push_back(h);
-    for (HWND child : children) DestroyWindow(child);
-    SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+    EndWindowAndControls(s->windows, hwnd);
     s->windows.erase(hwnd);  // with its timers
     return TRUE;
 }

@@ -513,46 +513,16 @@ void PaintSurface(QWidget& widget, Surface& surface, int multiple) {
 }
 
 WindowRec* FindWindow(HWND hwnd) {
-    Session* s = CurrentSession();
-    if (!s || hwnd == 0) return nullptr;
-    auto it = s->windows.find(hwnd);
-    if (it == s->windows.end()) {
-        ++s->misuses;
-        return nullptr;
-    }
-    return &it->second;
+    return FindWindowIn(CurrentSession(), hwnd);
 }
 
 HWND AddWindow(WindowRec rec) {
-    Session* s = CurrentSession();
-    if (!s) return 0;
-    // Handles are not reused while a window holds them; 0 and the desktop's are never given.
-    for (int tries = 0; tries < 0x10000; ++tries) {
-        const HWND h = s->nextWindow++;
-        if (s->nextWindow < 0x100) s->nextWindow = 0x100;
-        if (!s->windows.contains(h)) {
-            rec.hwnd = h;
-            s->windows.emplace(h, std::move(rec));
-            return h;
-        }
-    }
-    return 0;
+    return AddWindowTo(CurrentSession(), std::move(rec));
 }
 
 QWidget* WidgetOf(HWND hwnd) {
     WindowRec* rec = FindWindow(hwnd);
     return rec ? rec->widget.data() : nullptr;
-}
-
-LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    WindowRec* rec = FindWindow(hwnd);
-    if (!rec) return 0;
-    if (DLGPROC proc = rec->dlgProc) {
-        if (proc(hwnd, msg, wParam, lParam)) return TRUE;
-        return DefDlgProc(hwnd, msg, wParam, lParam);
-    }
-    if (WNDPROC proc = rec->proc) return proc(hwnd, msg, wParam, lParam);
-    return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 QImage ToImage(const Picture& picture) {
@@ -597,26 +567,8 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     HWND hwnd = 0;
     if (s && s->app && s->screen && cls && !(style & WS_CHILD)) {
         WindowRec rec;
-        rec.proc = cls->lpfnWndProc;
-        rec.owner = parent;
-        rec.style = style;
-        rec.exStyle = exStyle;
-        rec.background = cls->hbrBackground;
-        rec.title = title ? title : "";
-        if (style & WS_MAXIMIZE) {
-            // Covers the desktop's monitor: its pixels are the screen's, which the desktop's
-            // context shares.
-            rec.surface = s->screen.get();
-            rec.origin = s->monitorOrigin;
-        } else {
-            if (x == CW_USEDEFAULT) x = 0, y = 0;
-            if (w == CW_USEDEFAULT) w = 640, h = 480;
-            rec.own = std::make_unique<Surface>(std::max<int>(w, 1), std::max<int>(h, 1), 0xFFFFFF);
-            rec.surface = rec.own.get();
-            rec.origin = POINT{x, y};
-        }
-        rec.client =
-            RECT{0, 0, std::int16_t(rec.surface->Width()), std::int16_t(rec.surface->Height())};
+        static_cast<WindowRecord&>(rec) = TopLevelRecord(*cls, title, style, exStyle, x, y, w, h,
+                                                         parent, *s->screen, s->monitorOrigin);
         Qt::WindowFlags flags = Qt::Window;
         if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION)
             flags |= Qt::FramelessWindowHint;
@@ -654,13 +606,7 @@ BOOL DestroyWindow(HWND hwnd) {
     qt::Session* s = CurrentSession();
     WindowRec* rec = FindWindow(hwnd);
     if (!s || !rec) return FALSE;
-    // Controls go with their dialog, after it has been told.
-    SendMessage(hwnd, WM_DESTROY, 0, 0);
-    std::vector<HWND> children;
-    for (const auto& [h, r] : s->windows)
-        if (r.parent == hwnd) children.push_back(h);
-    for (HWND child : children) DestroyWindow(child);
-    SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+    EndWindowAndControls(s->windows, hwnd);
     rec = FindWindow(hwnd);
     if (!rec) return TRUE;
     if (QWidget* widget = rec->widget) {

@@ -182,8 +182,7 @@ QWidget* WidgetOf(HWND hwnd);
 QImage SurfaceImage(Surface& surface);
 // Shows a surface on a widget, each of its pixels as `multiple` x `multiple` device pixels.
 void PaintSurface(QWidget& widget, Surface& surface, int multiple = 1);
-// Delivers a message to the window's own procedure (window or dialog).
-LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+using platform::Deliver;  // to the window's own procedure
 
 // A window or dialog of ours: its paint, mouse, key and close events become messages.
 class WindowWidget final : public QWidget {
