@@ -41,10 +41,10 @@ run: deps-build build
 test: deps-test
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
-	@# FIXME: end-to-end runs fail now and then under load. A monitor change missed on X and a
-	@# frame size with no buffer are fixed; an exit that hangs in the toolkit's Wayland reader
-	@# threads is not yet. Until then a test that fails is run once more; a real fault fails
-	@# twice.
+	@# FIXME: end-to-end runs used to fail now and then under load. The three causes found (a
+	@# monitor change missed on X, a frame size with no buffer, an exit that hung in the
+	@# toolkit's Wayland reader threads) are fixed; until CI has run clean for a while a test
+	@# that fails is run once more. A real fault fails twice.
 	ctest --preset default -j $(JOBS) --timeout 600 --repeat until-pass:2
 	cmake --preset asan-ubsan
 	cmake --build --preset asan-ubsan -j $(JOBS)
