@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/quoted.h"
 #include "render/render.h"
 #include "shell/keys.h"
 
@@ -106,26 +107,6 @@ constexpr OptionRow kOptions[] = {
     {"--help", "", "print this text", TakeHelp},
     {"--version", "", "print the version", TakeVersion},
 };
-
-// Length of the UTF-8 sequence of a printable character that `text` starts with; 0 for a byte
-// that starts none, or a C1 control character.
-std::size_t PrintableUtf8(std::string_view text) {
-    auto at = [&](std::size_t i) { return i < text.size() ? std::uint8_t(text[i]) : 0; };
-    auto cont = [&](std::size_t i, std::uint8_t lo = 0x80, std::uint8_t hi = 0xBF) {
-        return at(i) >= lo && at(i) <= hi;
-    };
-    const std::uint8_t c = at(0);
-    if (c >= 0xC2 && c <= 0xDF) return cont(1, c == 0xC2 ? 0xA0 : 0x80) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        const bool second = c == 0xE0 ? cont(1, 0xA0) : c == 0xED ? cont(1, 0x80, 0x9F) : cont(1);
-        return second && cont(2) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        const bool second = c == 0xF0 ? cont(1, 0x90) : c == 0xF4 ? cont(1, 0x80, 0x8F) : cont(1);
-        return second && cont(2) && cont(3) ? 4 : 0;
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -232,32 +213,7 @@ std::optional<platform::HMONITOR> ChooseMonitor(std::string_view which, std::str
 }
 
 std::string Quoted(std::string_view text) {
-    constexpr std::size_t kLongest = 60;  // characters shown before "..."
-    std::string out(1, '"');
-    std::size_t shown = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (shown >= kLongest) {
-            out += "...";
-            break;
-        }
-        const auto c = std::uint8_t(text[i]);
-        if (c >= 0x20 && c < 0x7F) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += char(c);
-            ++i;
-        } else if (const std::size_t n = PrintableUtf8(text.substr(i))) {
-            out += text.substr(i, n);
-            i += n;
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-            ++i;
-        }
-        ++shown;
-    }
-    out += '"';
-    return out;
+    return platform::Quoted(text, 60);
 }
 
 std::string UsageHint() {

@@ -55,8 +55,8 @@ std::optional<platform::WORD> FindPatternByIdOrName(std::string_view text);
 // nothing, and an error line, when there is none.
 std::optional<platform::HMONITOR> ChooseMonitor(std::string_view which, std::string& error);
 
-// User text for a message: in double quotes, control characters and bytes that are no UTF-8 as
-// \xNN, and cut short with "..." beyond a length that fits on a line.
+// User text for a message, quoted as platform::Quoted does and cut short with "..." beyond a
+// length that fits on a line.
 std::string Quoted(std::string_view text);
 
 // The line that follows every refusal.

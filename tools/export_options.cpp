@@ -2,32 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/quoted.h"
+
 namespace exporter {
 
 std::string Quoted(std::string_view text) {
-    // Escaped so that whatever the user typed stays on one line and reads back unambiguously.
-    std::string quoted(1, '"');
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += char(c);
-        } else if (c == '\n') {
-            quoted += "\\n";
-        } else if (c == '\t') {
-            quoted += "\\t";
-        } else if (c == '\r') {
-            quoted += "\\r";
-        } else if (c < 0x20 || c == 0x7F) {
-            constexpr char kHex[] = "0123456789abcdef";
-            quoted += "\\x";
-            quoted += kHex[c >> 4];
-            quoted += kHex[c & 15];
-        } else {
-            quoted += char(c);
-        }
-    }
-    quoted += '"';
-    return quoted;
+    return platform::Quoted(text);
 }
 
 std::string Escaped(std::string_view text) {

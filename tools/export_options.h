@@ -11,8 +11,8 @@
 
 namespace exporter {
 
-// Text in double quotes, for messages that name what the user gave: quotes, backslashes and
-// control characters escaped (\", \\, \n, \x1b), so that a message is always one line.
+// Text in double quotes, for messages that name what the user gave, as platform::Quoted makes
+// it, whole: a message is always one line, and a path reads back unambiguously.
 std::string Quoted(std::string_view text);
 // The same without the quotes.
 std::string Escaped(std::string_view text);

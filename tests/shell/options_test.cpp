@@ -2,12 +2,14 @@
 // text made safe for a message, and the monitor chosen by number or name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/null/null_winsys.h"
 #include "shell/options.h"
+#include "support/argument_fuzz.h"
 
 namespace {
 
@@ -134,30 +136,12 @@ TEST(CommandLine, RefusesWithOneLineNamingWhatIsWrong) {
     EXPECT_EQ(ParseCommandLine(args, nullptr).error, R"(unexpected argument "-platform")");
 }
 
-// What the user typed goes into a message as it was, but a terminal only ever sees text.
-TEST(CommandLine, QuotesUserTextSafely) {
-    struct Case {
-        std::string_view text, quoted;
-    };
-    const Case cases[] = {
-        {"grid", R"("grid")"},
-        {"a\"b\\c", R"("a\"b\\c")"},
-        {"\x1b[2J\r\n\t\x7f", R"("\x1B[2J\x0D\x0A\x09\x7F")"},
-        {"gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x99\x82",
-         "\"gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x99\x82\""},
-        // A C1 control character (U+009B, a terminal's CSI), a lone continuation byte, a
-        // truncated sequence, an overlong encoding and a UTF-16 surrogate.
-        {"\xc2\x9b", R"("\xC2\x9B")"},
-        {"\x80", R"("\x80")"},
-        {"\xe2\x82", R"("\xE2\x82")"},
-        {"\xc0\xaf", R"("\xC0\xAF")"},
-        {"\xed\xa0\x80", R"("\xED\xA0\x80")"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(shell::Quoted(c.text), c.quoted);
-    // Cut short beyond sixty characters, never inside one.
+// Cut short beyond sixty characters, never inside one.
+TEST(CommandLine, QuotesUserTextCutToOneLine) {
     const std::string longText = std::string(59, 'x') + "\xc3\xa9\xc3\xa9";
     EXPECT_EQ(shell::Quoted(longText), "\"" + std::string(59, 'x') + "\xc3\xa9...\"");
     EXPECT_EQ(shell::Quoted(std::string(60, 'y')), "\"" + std::string(60, 'y') + "\"");
+    EXPECT_EQ(shell::Quoted("a\x1b"), R"("a\x1B")");
 }
 
 // Numbered from 1 in the system's order, as the I box shows them, or named in any case.
@@ -193,6 +177,63 @@ TEST(CommandLine, ChoosesTheMonitorByNumberOrName) {
     EXPECT_EQ(shell::ChooseMonitor("1", error), std::nullopt);
     EXPECT_EQ(error, R"(no monitor "1": there are none)");
     platform::null::Reset();
+}
+
+TEST(CommandLine, RandomArgumentsAreTakenOrRefusedInOneLine) {
+    static constexpr std::string_view kWords[] = {
+        "--pattern",
+        "--monitor",
+        "--slideshow",
+        "--resolve",
+        "--help",
+        "--version",
+        "-platform",
+        "-reverse",
+        "--pattern=grid",
+        "--slideshow=2",
+        "grid",
+        "101",
+        "209",
+        "Gray",
+        "1",
+        "HDMI-2",
+        "0.5",
+        "3600",
+        "3600.0005",
+        "2.25",
+        "host:20002",
+        "-",
+        "--",
+        "=",
+    };
+    int taken = 0;
+    for (const auto& list : RandomArgumentLists(kWords, 20000, 2026)) {
+        const std::vector<std::string_view> args(list.begin(), list.end());
+        const shell::ParsedCommandLine p = Parse(args);
+        std::string shown;
+        for (const std::string& a : list) shown += shell::Quoted(a) + " ";
+        SCOPED_TRACE(shown);
+        if (!p.error.empty()) {
+            ASSERT_TRUE(IsOnePrintableLine(p.error)) << shell::Quoted(p.error);
+            continue;
+        }
+        ++taken;
+        const shell::StartOptions& start = p.line.start;
+        if (start.pattern) {
+            ASSERT_EQ(shell::FindPatternByIdOrName(std::to_string(*start.pattern)), start.pattern);
+        }
+        ASSERT_TRUE(start.slideshowMs == 0 ||
+                    (start.slideshowMs >= 500 && start.slideshowMs <= 3600000))
+            << start.slideshowMs;
+        // A monitor or an address is kept as typed, to be checked once the system is known.
+        for (const std::string& kept : {p.line.monitor, p.line.resolve}) {
+            if (kept.empty()) continue;
+            ASSERT_TRUE(std::any_of(list.begin(), list.end(), [&](const std::string& a) {
+                return a.find(kept) != std::string::npos;
+            }));
+        }
+    }
+    EXPECT_GT(taken, 100);
 }
 
 }  // namespace

@@ -315,7 +315,10 @@ TEST_F(ExporterCli, RefusesBadInputAndWritesNothing) {
         {single("grid ", "8x8", "a.png"), "no pattern \"grid \""},
         {single("gray-0.25", "8x8", "a.png"), "no pattern \"gray-0.25\""},
         // Whatever the user typed stays on the one line, escaped.
-        {single("gr\nid\x1b", "8x8", "a.png"), "no pattern \"gr\\nid\\x1b\""},
+        {single("gr\nid\x1b", "8x8", "a.png"), "no pattern \"gr\\nid\\x1B\""},
+        // A terminal's CSI as UTF-8 and as a byte of no character, and UTF-8 that prints.
+        {single("\xc2\x9b[2J\x9b", "8x8", "a.png"), "no pattern \"\\xC2\\x9B[2J\\x9B\""},
+        {single("gr\xc3\xbc", "8x8", "a.png"), "no pattern \"gr\xc3\xbc\""},
         // Sizes.
         {single("101", "10x", "a.png"), "malformed size \"10x\": expected WxH"},
         {single("101", "x10", "a.png"), "malformed size \"x10\""},
