@@ -48,7 +48,7 @@ done
 # Control characters from the command line reach the terminal escaped.
 run --pattern $'\e[2J\n' >/dev/null 2>err.$$
 grep -q $'\e' err.$$ && fail "an escape character reached stderr"
-[[ $(head -1 err.$$) == 'karolux: no pattern "\x1B[2J\x0A": give an id or a name that --help lists' ]] ||
+[[ $(head -1 err.$$) == 'karolux: no pattern "\x1B[2J\n": give an id or a name that --help lists' ]] ||
     fail "the escaped refusal reads: $(head -1 err.$$)"
 
 # --- --help and --version ----------------------------------------------------------------------
