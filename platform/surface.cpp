@@ -137,12 +137,7 @@ bool Surface::JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
         set = &pending_[n - 2];
         if (set->y0 != y0 || set->y1 != y1) return false;
     }
-    if (single(*set)) {
-        Extra e;
-        e.pieces.push_back({set->x0, set->x1, set->pixel});
-        set->kind = Kind::Spans;
-        set->extra = AddExtra(std::move(e));
-    }
+    if (single(*set)) StartSpans(*set);
     if (set->kind != Kind::Spans) return false;
     extras_[std::size_t(set->extra)].pieces.push_back({x0, x1, pixel});
     set->x0 = std::min(set->x0, x0);
@@ -150,16 +145,29 @@ bool Surface::JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::
     return true;
 }
 
+// Out of line: the record it makes is big, and the calls that join a set need none.
+void Surface::StartSpans(Command& single) {
+    Extra e;
+    e.pieces.push_back({single.x0, single.x1, single.pixel});
+    single.kind = Command::Kind::Spans;
+    single.extra = AddExtra(std::move(e));
+}
+
+void Surface::FillSolid(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                        std::uint32_t pixel) {
+    if (!Clip(x0, y0, x1, y1, width_, height_)) return;
+    if ((x0 > 0 || x1 < width_) && JoinSpans(x0, y0, x1, y1, pixel)) return;
+    pending_.push_back(Command{x0, y0, x1, y1, pixel});
+}
+
 void Surface::FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                       const Paint& paint) {
+    if (!paint.pattern) return FillSolid(x0, y0, x1, y1, paint.pixel);
     if (!Clip(x0, y0, x1, y1, width_, height_)) return;
-    if (!paint.pattern && (x0 > 0 || x1 < width_) && JoinSpans(x0, y0, x1, y1, paint.pixel)) return;
     Command c{x0, y0, x1, y1, paint.pixel};
-    if (paint.pattern) {
-        Extra e;
-        e.paint = paint;
-        c.extra = AddExtra(std::move(e));
-    }
+    Extra e;
+    e.paint = paint;
+    c.extra = AddExtra(std::move(e));
     pending_.push_back(c);
 }
 
@@ -186,13 +194,13 @@ void Surface::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32
                    std::uint32_t pixel) {
     // Lines along a row or a column are boxes; the end point is left out.
     if (y0 == y1) {
-        if (x1 > x0) FillBox(x0, y0, x1, y0 + 1, Paint::Solid(pixel));
-        if (x1 < x0) FillBox(x1 + 1, y0, x0 + 1, y0 + 1, Paint::Solid(pixel));
+        if (x1 > x0) FillSolid(x0, y0, x1, y0 + 1, pixel);
+        if (x1 < x0) FillSolid(x1 + 1, y0, x0 + 1, y0 + 1, pixel);
         return;
     }
     if (x0 == x1) {
-        if (y1 > y0) FillBox(x0, y0, x0 + 1, y1, Paint::Solid(pixel));
-        if (y1 < y0) FillBox(x0, y1 + 1, x0 + 1, y0 + 1, Paint::Solid(pixel));
+        if (y1 > y0) FillSolid(x0, y0, x0 + 1, y1, pixel);
+        if (y1 < y0) FillSolid(x0, y1 + 1, x0 + 1, y0 + 1, pixel);
         return;
     }
     Command c{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1,

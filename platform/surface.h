@@ -192,6 +192,8 @@ class Surface {
     // Recording, clipped to the surface: half-open boxes [x0, x1) x [y0, y1).
     void FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                  const Paint& paint);
+    void FillSolid(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                   std::uint32_t pixel);
     // An ellipse inscribed in [x0, x1) x [y0, y1): rim with `rim` (unless null), inside with
     // `inside` (unless null).
     void FillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -224,6 +226,7 @@ class Surface {
     void MakeRows();
     bool JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                    std::uint32_t pixel);
+    void StartSpans(band::Command& single);
 
     int width_, height_;
     PixelLayout layout_;
