@@ -5,8 +5,10 @@
 // - Every row is in one of four states. A row of a kind is written nowhere yet: its pixels are
 //   those of its kind's representative row, but for a span of columns it may hold of its own in
 //   its scratch row. A scratch row holds all its pixels in the band's scratch rows. A memory row
-//   holds them in the frame. A made row is a copy across the whole width of a row made on demand,
-//   which is made (or taken from the rows made lately) only when the row is written.
+//   holds them in the frame. A frame too big for the cache keeps scratch rows apart, so that its
+//   lines go out whole, once; in any other the scratch row is the row of the frame itself. A made
+//   row is a copy across the whole width of a row made on demand, which is made (or taken from the
+//   rows made lately) only when the row is written.
 // - A kind is complete, its representative holding every column, or partial, holding only the
 //   columns its mask marks; the other columns of its rows are in the frame, as it was. At the
 //   start every row belongs to one partial kind that holds no column yet. Only rows of a complete
@@ -27,9 +29,9 @@
 //   written leaves alone; a row painted across the whole width by one colour joins a kind of that
 //   colour and copies nothing.
 // - At the end each row is written out once: from its representative, its own span and inlay, from
-//   its scratch row, or from the row it copies, with streaming stores when the frame is too big for
-//   the cache (they go to memory without reading it first); a partial kind's known columns are
-//   copied into its rows.
+//   its scratch row (where that is apart), or from the row it copies, with streaming stores when
+//   the frame is too big for the cache (they go to memory without reading it first); a partial
+//   kind's known columns are copied into its rows.
 // So most pixels are written to the frame once, and every pixel gets its writes in the order of
 // the calls. A band of one row has nothing to share and writes every command in place: the
 // reference the tests compare against.
@@ -323,8 +325,6 @@ class Band {
     std::uint32_t* Rep(int k) { return s_.reps.data() + std::size_t(k) * width_; }
     std::uint8_t* Mask(int k) { return s_.masks.data() + std::size_t(k) * width_; }
     std::uint32_t* MemoryRow(std::int32_t y) { return pixels_ + std::size_t(y) * width_; }
-    // A frame that stays in the cache is its own scratch: its rows' own columns are then written
-    // once. One that streams keeps them apart, so that each of its lines is written whole, once.
     std::uint32_t* ScratchRow(std::int32_t y) {
         return stream_ ? s_.rows.data() + std::size_t(y - by0_) * width_ : MemoryRow(y);
     }
