@@ -325,8 +325,10 @@ class Band {
     std::uint32_t* Rep(int k) { return s_.reps.data() + std::size_t(k) * width_; }
     std::uint8_t* Mask(int k) { return s_.masks.data() + std::size_t(k) * width_; }
     std::uint32_t* MemoryRow(std::int32_t y) { return pixels_ + std::size_t(y) * width_; }
+    // Scratch rows are apart from the frame only where it streams.
+    bool ScratchApart() const { return stream_; }
     std::uint32_t* ScratchRow(std::int32_t y) {
-        return stream_ ? s_.rows.data() + std::size_t(y - by0_) * width_ : MemoryRow(y);
+        return ScratchApart() ? s_.rows.data() + std::size_t(y - by0_) * width_ : MemoryRow(y);
     }
     const Extra*& MadeBy(std::int32_t y) { return s_.madeBy[std::size_t(y - by0_)]; }
     // A row with an inlay takes columns [InLo, InHi) of its own span from the inlay's
@@ -396,7 +398,7 @@ Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
     }
     Reserve(s_.reps, kMaxKinds * width);
     Reserve(s_.masks, kMaxKinds * width);
-    if (stream_) Reserve(s_.rows, rows * width);
+    if (ScratchApart()) Reserve(s_.rows, rows * width);
     Reserve(s_.ownLo, rows);
     Reserve(s_.ownHi, rows);
     Reserve(s_.madeBy, rows);
@@ -716,7 +718,7 @@ void Band::Finish() {
         if (k >= 0 && Complete(k) && OwnLo(y) < OwnHi(y)) {
             const std::int32_t lo = OwnLo(y), hi = OwnHi(y);
             std::uint32_t* to = MemoryRow(y);
-            const bool apart = ScratchRow(y) != to;
+            const bool apart = ScratchApart();
             CopyRow(to, Rep(k), lo, stream_);
             if (const int j = InlayOf(y); j >= 0) {
                 const std::int32_t ilo = InLo(y), ihi = InHi(y);
@@ -731,7 +733,7 @@ void Band::Finish() {
             CopyRow(MemoryRow(y), Rep(k), width_, stream_);
         } else if (k >= 0) {
             CopyKnown(k, MemoryRow(y), 0, width_);
-        } else if (k == kScratch && ScratchRow(y) != MemoryRow(y)) {
+        } else if (k == kScratch && ScratchApart()) {
             CopyRow(MemoryRow(y), ScratchRow(y), width_, stream_);
         } else if (k == kMade) {
             WriteMade(*MadeBy(y), y, MemoryRow(y), 0, width_, stream_);
