@@ -39,12 +39,16 @@ void MakeZoneRow(std::uint32_t R, const std::uint32_t* squares, std::uint32_t q,
     const std::uint32_t period = 2 * R;
     const std::uint32_t q2 = std::uint32_t(std::uint64_t(q) * q % (4 * R));
     std::uint32_t* row = out.data();
-    // dx = d at column R + d and at R - d; dx = R (the same as -R) at column 0. The right half
-    // by look-up, the left half as its mirror image.
-    std::uint32_t* right = row + R;
+    // dx = d at column R + d and at R - d; dx = R (the same as -R) at column 0. Each look-up is
+    // stored on both sides at once: a second pass reading the right half back costs more.
+    std::uint32_t* centre = row + R;
     const std::uint32_t* shade = palette + q2;
-    for (std::uint32_t d = 0; d < R; ++d) right[d] = shade[squares[d]];
-    for (std::uint32_t d = 1; d < R; ++d) row[d] = right[R - d];
+    centre[0] = shade[squares[0]];
+    for (std::uint32_t d = 1; d < R; ++d) {
+        const std::uint32_t level = shade[squares[d]];
+        centre[d] = level;
+        *(centre - d) = level;
+    }
     row[0] = palette[squares[R] + q2];
     for (std::size_t x = period; x < out.size(); x += period) std::copy_n(row, period, row + x);
 }
