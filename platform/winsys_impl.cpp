@@ -221,6 +221,24 @@ WindowRecord TopLevelRecord(const WNDCLASS& cls, const char* title, DWORD style,
     return rec;
 }
 
+WindowRecord DialogRecord(const DialogTemplate& t, const DeviceRect& frame, HWND owner,
+                          DLGPROC proc) {
+    WindowRecord rec;
+    rec.dlgProc = proc;
+    rec.owner = owner;
+    rec.style = t.style;
+    rec.background = HBRUSH(COLOR_WINDOW + 1);
+    rec.title = t.caption;
+    rec.own = std::make_unique<Surface>(std::max(frame.w, 1), std::max(frame.h, 1), 0xFFFFFF);
+    rec.surface = rec.own.get();
+    rec.client =
+        RECT{0, 0, std::int16_t(rec.surface->Width()), std::int16_t(rec.surface->Height())};
+    POINT at{std::int16_t(frame.x), std::int16_t(frame.y)};
+    ClientToScreen(owner, &at);
+    rec.origin = at;
+    return rec;
+}
+
 LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowRecord* rec = FindWindowRecord(hwnd);
     if (!rec) return 0;

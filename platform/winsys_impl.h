@@ -144,4 +144,9 @@ struct DeviceRect {
 };
 DeviceRect DialogToDevice(const DialogBaseUnits& u, int x, int y, int cx, int cy);
 
+// What DialogBox makes of its template on every window system: a window of its own pixels,
+// `frame` in size, placed at `frame`'s corner counted from the owner's client area.
+WindowRecord DialogRecord(const DialogTemplate& t, const DeviceRect& frame, HWND owner,
+                          DLGPROC proc);
+
 }  // namespace platform

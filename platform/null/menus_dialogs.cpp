@@ -85,19 +85,7 @@ int DialogBox(HINSTANCE instance, WORD templateId, HWND owner, DLGPROC proc) {
     const DeviceRect frame = DialogToDevice(units, t.x, t.y, t.cx, t.cy);
 
     null::WindowRec rec;
-    rec.dlgProc = proc;
-    rec.owner = owner;
-    rec.style = t.style;
-    rec.background = HBRUSH(COLOR_WINDOW + 1);
-    rec.title = t.caption;
-    rec.own = std::make_unique<Surface>(std::max(frame.w, 1), std::max(frame.h, 1), 0xFFFFFF);
-    rec.surface = rec.own.get();
-    rec.client =
-        RECT{0, 0, std::int16_t(rec.surface->Width()), std::int16_t(rec.surface->Height())};
-    // A dialog's position counts from its owner's client area.
-    POINT at{std::int16_t(frame.x), std::int16_t(frame.y)};
-    ClientToScreen(owner, &at);
-    rec.origin = at;
+    static_cast<WindowRecord&>(rec) = DialogRecord(t, frame, owner, proc);
     const HWND hwnd = null::AddWindow(std::move(rec));
     if (!hwnd) return -1;
     for (const DialogItemTemplate& item : t.items) AddControl(hwnd, item, units);

@@ -75,20 +75,9 @@ int DialogBox(HINSTANCE instance, WORD templateId, HWND owner, DLGPROC proc) {
     const double ratio = toolkitRatio / multiple;
 
     qt::WindowRec rec;
-    rec.dlgProc = proc;
-    rec.owner = owner;
-    rec.style = t.style;
-    rec.background = HBRUSH(COLOR_WINDOW + 1);
-    rec.title = t.caption;
+    static_cast<WindowRecord&>(rec) = DialogRecord(t, frame, owner, proc);
     rec.multiple = multiple;
-    rec.own = std::make_unique<Surface>(std::max(frame.w, 1), std::max(frame.h, 1), 0xFFFFFF);
-    rec.surface = rec.own.get();
-    rec.client =
-        RECT{0, 0, std::int16_t(rec.surface->Width()), std::int16_t(rec.surface->Height())};
-    // A dialog's position counts from its owner's client area.
-    POINT at{std::int16_t(frame.x), std::int16_t(frame.y)};
-    ClientToScreen(owner, &at);
-    rec.origin = at;
+    const POINT at = rec.origin;
     const qt::WindowRec* ownerRec = qt::FindWindow(owner);
     const bool topmost = ownerRec && (ownerRec->exStyle & WS_EX_TOPMOST);
     const HWND hwnd = qt::AddWindow(std::move(rec));
