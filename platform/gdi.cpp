@@ -55,7 +55,8 @@ struct BitmapObj {
     std::unique_ptr<Surface> pixels;
 };
 struct FontObj {
-    LOGFONT lf;
+    // Out of line: fonts are few, and a slot is then one cache line.
+    std::unique_ptr<const LOGFONT> lf;
 };
 struct DCObj {
     Surface* surface = nullptr;
@@ -78,6 +79,7 @@ struct Slot {
     bool stock = false;
     int selected = 0;  // contexts that hold it
 };
+static_assert(sizeof(Slot) <= 64, "a slot fits a cache line");
 
 constexpr int kStockCount = 14;            // ids 0 to 13; the gaps stay free
 constexpr std::size_t kQuarantine = 4096;  // freed handles wait this long before reuse
@@ -177,7 +179,7 @@ Table::Table() {
     system.lfHeight = 16;
     system.lfWeight = 700;
     std::snprintf(system.lfFaceName, LF_FACESIZE, "System");
-    stock[SYSTEM_FONT] = Add(FontObj{system}, true);
+    stock[SYSTEM_FONT] = Add(FontObj{std::make_unique<LOGFONT>(system)}, true);
     stockBitmap = Add(BitmapObj{std::make_unique<Surface>(1, 1)}, true);
 }
 
@@ -215,16 +217,16 @@ inline Obj* LookupAs(HANDLE h, const char* op) {
 }
 
 // Out of line and cold: the calls are logged only under a test's recorder, and the check on the
-// way there should cost a load and a branch.
+// way there should cost a load and a branch; the arguments are gathered only past it.
 [[gnu::cold, gnu::noinline]] void LogCall(const char* op, std::initializer_list<std::int32_t> args,
                                           std::int32_t result) {
     RecordCall(Call{op, args, result});
 }
 
-inline std::int32_t Log(const char* op, std::initializer_list<std::int32_t> args,
-                        std::int32_t result) {
+template <class... Args>
+inline std::int32_t Log(const char* op, std::int32_t result, Args... args) {
     if (T().recorder) [[unlikely]]
-        LogCall(op, args, result);
+        LogCall(op, {std::int32_t(args)...}, result);
     return result;
 }
 
@@ -275,18 +277,18 @@ bool Recording() {
 
 HGDIOBJ GetStockObject(int id) {
     const HGDIOBJ h = (id >= 0 && id < kStockCount) ? T().stock[id] : 0;
-    return HGDIOBJ(Log("GetStockObject", {id}, h));
+    return HGDIOBJ(Log("GetStockObject", h, id));
 }
 
 HPEN CreatePen(int style, int width, COLORREF colour) {
     const bool null = style == PS_NULL;
     const HPEN h = T().Add(PenObj{null, ColorValue(colour)}, false);
-    return HPEN(Log("CreatePen", {style, width, std::int32_t(colour)}, h));
+    return HPEN(Log("CreatePen", h, style, width, std::int32_t(colour)));
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {
     const HBRUSH h = T().Add(BrushObj{false, ColorValue(colour), nullptr}, false);
-    return HBRUSH(Log("CreateSolidBrush", {std::int32_t(colour)}, h));
+    return HBRUSH(Log("CreateSolidBrush", h, std::int32_t(colour)));
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
@@ -305,10 +307,8 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
             h = T().Add(BrushObj{false, 0, std::move(pattern)}, false);
         }
     }
-    return HBRUSH(Log(
-        "CreateBrushIndirect",
-        {lb ? lb->lbStyle : -1, lb ? std::int32_t(lb->lbColor) : 0, lb ? HANDLE(lb->lbHatch) : 0},
-        h));
+    return HBRUSH(Log("CreateBrushIndirect", h, lb ? lb->lbStyle : -1,
+                      lb ? std::int32_t(lb->lbColor) : 0, lb ? HANDLE(lb->lbHatch) : 0));
 }
 
 HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels) {
@@ -328,8 +328,8 @@ HBITMAP CreateBitmapFromRows(int w, int h, int channelBits, std::span<const COLO
 }
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {
-    const HFONT h = lf ? T().Add(FontObj{*lf}, false) : 0;
-    return HFONT(Log("CreateFontIndirect", {lf ? lf->lfHeight : 0, lf ? lf->lfWeight : 0}, h));
+    const HFONT h = lf ? T().Add(FontObj{std::make_unique<LOGFONT>(*lf)}, false) : 0;
+    return HFONT(Log("CreateFontIndirect", h, lf ? lf->lfHeight : 0, lf ? lf->lfWeight : 0));
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
@@ -367,7 +367,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
             slot->selected++;
         }
     }
-    return HGDIOBJ(Log("SelectObject", {hdc, object}, old));
+    return HGDIOBJ(Log("SelectObject", old, hdc, object));
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
@@ -382,7 +382,7 @@ BOOL DeleteObject(HGDIOBJ object) {
         else
             T().Free(object), ok = TRUE;
     }
-    return BOOL(Log("DeleteObject", {object}, ok));
+    return BOOL(Log("DeleteObject", ok, object));
 }
 
 // [SECTION] Contexts ----------------------------------------------------------------------------
@@ -427,25 +427,25 @@ HDC CreateCompatibleDC(HDC hdc) {
     if (hdc) LookupAs<DCObj>(hdc, "CreateCompatibleDC");
     const HDC h =
         NewContext(std::get<BitmapObj>(T().slots[T().stockBitmap].body).pixels.get(), true);
-    return HDC(Log("CreateCompatibleDC", {hdc}, h));
+    return HDC(Log("CreateCompatibleDC", h, hdc));
 }
 
 BOOL DeleteDC(HDC hdc) {
     DCObj* dc = LookupAs<DCObj>(hdc, "DeleteDC");
     const bool ok = dc && dc->memory && DestroyContext(hdc, "DeleteDC");
-    return BOOL(Log("DeleteDC", {hdc}, ok));
+    return BOOL(Log("DeleteDC", ok, hdc));
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF colour) {
     DCObj* dc = LookupAs<DCObj>(hdc, "SetTextColor");
     const COLORREF old = dc ? std::exchange(dc->textColor, ColorValue(colour)) : CLR_INVALID;
-    return COLORREF(Log("SetTextColor", {hdc, std::int32_t(colour)}, std::int32_t(old)));
+    return COLORREF(Log("SetTextColor", std::int32_t(old), hdc, std::int32_t(colour)));
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF colour) {
     DCObj* dc = LookupAs<DCObj>(hdc, "SetBkColor");
     const COLORREF old = dc ? std::exchange(dc->bkColor, ColorValue(colour)) : CLR_INVALID;
-    return COLORREF(Log("SetBkColor", {hdc, std::int32_t(colour)}, std::int32_t(old)));
+    return COLORREF(Log("SetBkColor", std::int32_t(old), hdc, std::int32_t(colour)));
 }
 
 int SetBkMode(HDC hdc, int mode) {
@@ -455,7 +455,7 @@ int SetBkMode(HDC hdc, int mode) {
         old = dc->opaque ? OPAQUE : TRANSPARENT;
         dc->opaque = mode == OPAQUE;
     }
-    return Log("SetBkMode", {hdc, mode}, old);
+    return Log("SetBkMode", old, hdc, mode);
 }
 
 int GetChannelBits(HDC hdc) {
@@ -467,7 +467,7 @@ bool GetContextView(HDC hdc, ContextView& view) {
     DCObj* dc = LookupAs<DCObj>(hdc, "context");
     if (!dc || !dc->surface) return false;
     const FontObj* font = dc->font ? std::get_if<FontObj>(&T().slots[dc->font].body) : nullptr;
-    view = ContextView{dc->surface, font ? &font->lf : nullptr,
+    view = ContextView{dc->surface, font ? font->lf.get() : nullptr,
                        TextStyle{dc->textColor, dc->bkColor, dc->opaque}};
     return true;
 }
@@ -520,7 +520,7 @@ BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
             s.FillBox(l, t, r - 1, b - 1, PaintOf(*tools.brush, s));
         }
     }
-    return BOOL(Log("Rectangle", {hdc, left, top, right, bottom}, tools.dc != nullptr));
+    return BOOL(Log("Rectangle", tools.dc != nullptr, hdc, left, top, right, bottom));
 }
 
 BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
@@ -538,7 +538,7 @@ BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
             s.FillEllipse(l, t, r - 1, b - 1, &fill, &fill);
         }
     }
-    return BOOL(Log("Ellipse", {hdc, left, top, right, bottom}, tools.dc != nullptr));
+    return BOOL(Log("Ellipse", tools.dc != nullptr, hdc, left, top, right, bottom));
 }
 
 DWORD MoveTo(HDC hdc, std::int16_t x, std::int16_t y) {
@@ -548,7 +548,7 @@ DWORD MoveTo(HDC hdc, std::int16_t x, std::int16_t y) {
         dc->x = x;
         dc->y = y;
     }
-    Log("MoveTo", {hdc, x, y}, std::int32_t(previous));
+    Log("MoveTo", std::int32_t(previous), hdc, x, y);
     return previous;
 }
 
@@ -561,7 +561,7 @@ BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y) {
         tools.dc->x = x;
         tools.dc->y = y;
     }
-    return BOOL(Log("LineTo", {hdc, x, y}, tools.dc != nullptr));
+    return BOOL(Log("LineTo", tools.dc != nullptr, hdc, x, y));
 }
 
 BOOL BitBlt(HDC dst, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HDC src,
@@ -570,7 +570,7 @@ BOOL BitBlt(HDC dst, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_
     DCObj* from = LookupAs<DCObj>(src, "BitBlt");
     const bool ok = to && from && to->surface && from->surface && rop == SRCCOPY;
     if (ok) to->surface->Blit(x, y, w, h, *from->surface, xs, ys);
-    return BOOL(Log("BitBlt", {dst, x, y, w, h, src, xs, ys, std::int32_t(rop)}, ok));
+    return BOOL(Log("BitBlt", ok, dst, x, y, w, h, src, xs, ys, std::int32_t(rop)));
 }
 
 }  // namespace platform
