@@ -121,8 +121,8 @@ bool Clip(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1
 // writes to any one pixel stays that of the calls. So columns that alternate between two row
 // ranges (a ramp drawn in two halves) make two sets. Boxes across the whole width stay alone:
 // the rasteriser makes their rows one kind of a single colour.
-bool Surface::JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                        std::uint32_t pixel) {
+inline bool Surface::JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                               std::uint32_t pixel) {
     using Kind = Command::Kind;
     auto single = [&](const Command& c) {
         return c.kind == Kind::Box && c.extra < 0 && (c.x0 > 0 || c.x1 < width_);
