@@ -480,14 +480,21 @@ struct Tools {
     const PenObj* pen = nullptr;      // null: the null pen
     const BrushObj* brush = nullptr;  // null: the null brush
 };
+// A live context with something to draw on, or null.
+DCObj* DrawingContext(HDC hdc, const char* op) {
+    DCObj* dc = LookupAs<DCObj>(hdc, op);
+    return dc && dc->surface ? dc : nullptr;
+}
+const PenObj* PenOf(const DCObj& dc) {
+    const PenObj* pen = std::get_if<PenObj>(&T().slots[dc.pen].body);
+    return pen && !pen->null ? pen : nullptr;
+}
 Tools ToolsOf(HDC hdc, const char* op) {
     Tools tools;
-    tools.dc = LookupAs<DCObj>(hdc, op);
-    if (!tools.dc || !tools.dc->surface) return Tools{};
-    const Table& t = T();
-    const PenObj* pen = std::get_if<PenObj>(&t.slots[tools.dc->pen].body);
-    const BrushObj* brush = std::get_if<BrushObj>(&t.slots[tools.dc->brush].body);
-    tools.pen = pen && !pen->null ? pen : nullptr;
+    tools.dc = DrawingContext(hdc, op);
+    if (!tools.dc) return Tools{};
+    const BrushObj* brush = std::get_if<BrushObj>(&T().slots[tools.dc->brush].body);
+    tools.pen = PenOf(*tools.dc);
     tools.brush = brush && !brush->null ? brush : nullptr;
     return tools;
 }
@@ -553,15 +560,14 @@ DWORD MoveTo(HDC hdc, std::int16_t x, std::int16_t y) {
 }
 
 BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y) {
-    Tools tools = ToolsOf(hdc, "LineTo");
-    if (tools.dc) {
-        if (tools.pen)
-            tools.dc->surface->Line(tools.dc->x, tools.dc->y, x, y,
-                                    tools.dc->surface->PixelOf(tools.pen->colour));
-        tools.dc->x = x;
-        tools.dc->y = y;
+    DCObj* dc = DrawingContext(hdc, "LineTo");
+    if (dc) {
+        if (const PenObj* pen = PenOf(*dc))
+            dc->surface->Line(dc->x, dc->y, x, y, dc->surface->PixelOf(pen->colour));
+        dc->x = x;
+        dc->y = y;
     }
-    return BOOL(Log("LineTo", tools.dc != nullptr, hdc, x, y));
+    return BOOL(Log("LineTo", dc != nullptr, hdc, x, y));
 }
 
 BOOL BitBlt(HDC dst, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HDC src,

@@ -192,17 +192,19 @@ void Surface::FillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std
 
 void Surface::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                    std::uint32_t pixel) {
-    // Lines along a row or a column are boxes; the end point is left out.
+    // Lines along a row or a column are boxes. The end point is left out: from a to b, a line
+    // covers [a, b) going right or down and (b, a] going left or up.
     if (y0 == y1) {
-        if (x1 > x0) FillSolid(x0, y0, x1, y0 + 1, pixel);
-        if (x1 < x0) FillSolid(x1 + 1, y0, x0 + 1, y0 + 1, pixel);
+        if (x0 != x1) FillSolid(std::min(x0, x1 + 1), y0, std::max(x1, x0 + 1), y0 + 1, pixel);
         return;
     }
-    if (x0 == x1) {
-        if (y1 > y0) FillSolid(x0, y0, x0 + 1, y1, pixel);
-        if (y1 < y0) FillSolid(x0, y1 + 1, x0 + 1, y0 + 1, pixel);
-        return;
-    }
+    if (x0 == x1) return FillSolid(x0, std::min(y0, y1 + 1), x0 + 1, std::max(y1, y0 + 1), pixel);
+    SlantedLine(x0, y0, x1, y1, pixel);
+}
+
+// Out of line: the record it makes is big, and lines along a row or column need none.
+void Surface::SlantedLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                          std::uint32_t pixel) {
     Command c{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1,
               pixel};
     c.kind = Command::Kind::Line;

@@ -227,6 +227,8 @@ class Surface {
     bool JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                    std::uint32_t pixel);
     void StartSpans(band::Command& single);
+    void SlantedLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                     std::uint32_t pixel);
 
     int width_, height_;
     PixelLayout layout_;
