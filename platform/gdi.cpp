@@ -512,19 +512,26 @@ BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
         Surface& s = *tools.dc->surface;
         const std::int32_t l = std::min(left, right), r = std::max(left, right);
         const std::int32_t t = std::min(top, bottom), b = std::max(top, bottom);
+        // A solid brush's box needs no paint made for it.
+        auto inside = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+            if (tools.brush->pattern)
+                s.FillBox(x0, y0, x1, y1, PaintOf(*tools.brush, s));
+            else
+                s.FillSolid(x0, y0, x1, y1, s.PixelOf(tools.brush->colour));
+        };
         if (tools.pen) {
             // The outline's sides come first: then the rasteriser sees a band's rows made alike
             // before the inside arrives, and writes that only once. The pieces do not overlap.
-            const Paint pen = Paint::Solid(s.PixelOf(tools.pen->colour));
+            const std::uint32_t pen = s.PixelOf(tools.pen->colour);
             if (r > l && b > t) {
-                s.FillBox(l, t + 1, l + 1, b - 1, pen);
-                if (r - 1 > l) s.FillBox(r - 1, t + 1, r, b - 1, pen);
-                s.FillBox(l, t, r, t + 1, pen);
-                if (b - 1 > t) s.FillBox(l, b - 1, r, b, pen);
+                s.FillSolid(l, t + 1, l + 1, b - 1, pen);
+                if (r - 1 > l) s.FillSolid(r - 1, t + 1, r, b - 1, pen);
+                s.FillSolid(l, t, r, t + 1, pen);
+                if (b - 1 > t) s.FillSolid(l, b - 1, r, b, pen);
             }
-            if (tools.brush) s.FillBox(l + 1, t + 1, r - 1, b - 1, PaintOf(*tools.brush, s));
+            if (tools.brush) inside(l + 1, t + 1, r - 1, b - 1);
         } else if (tools.brush) {
-            s.FillBox(l, t, r - 1, b - 1, PaintOf(*tools.brush, s));
+            inside(l, t, r - 1, b - 1);
         }
     }
     return BOOL(Log("Rectangle", tools.dc != nullptr, hdc, left, top, right, bottom));
