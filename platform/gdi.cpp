@@ -196,19 +196,18 @@ Table::Table() {
 }
 
 // The slot of a live handle, or null (counted as misuse unless the handle is null).
-inline Slot* Lookup(HANDLE h, const char* op) {
-    Table& t = T();
+inline Slot* Lookup(Table& table, HANDLE h, const char* op) {
     if (h == 0) return nullptr;
-    if (h >= t.slots.size() || t.slots[h].body.index() == kFree) [[unlikely]] {
+    if (h >= table.slots.size() || table.slots[h].body.index() == kFree) [[unlikely]] {
         Report(Misuse::StaleHandle, op, h, "no such object");
         return nullptr;
     }
-    return &t.slots[h];
+    return &table.slots[h];
 }
 
 template <class Obj>
-inline Obj* LookupAs(HANDLE h, const char* op) {
-    Slot* s = Lookup(h, op);
+inline Obj* LookupAs(Table& table, HANDLE h, const char* op) {
+    Slot* s = Lookup(table, h, op);
     if (!s) return nullptr;
     Obj* obj = std::get_if<Obj>(&s->body);
     if (!obj) [[unlikely]]
@@ -224,8 +223,8 @@ inline Obj* LookupAs(HANDLE h, const char* op) {
 }
 
 template <class... Args>
-inline std::int32_t Log(const char* op, std::int32_t result, Args... args) {
-    if (T().recorder) [[unlikely]]
+inline std::int32_t Log(const Table& table, const char* op, std::int32_t result, Args... args) {
+    if (table.recorder) [[unlikely]]
         LogCall(op, {std::int32_t(args)...}, result);
     return result;
 }
@@ -276,38 +275,43 @@ bool Recording() {
 // [SECTION] Objects -----------------------------------------------------------------------------
 
 HGDIOBJ GetStockObject(int id) {
-    const HGDIOBJ h = (id >= 0 && id < kStockCount) ? T().stock[id] : 0;
-    return HGDIOBJ(Log("GetStockObject", h, id));
+    Table& table = T();
+    const HGDIOBJ h = (id >= 0 && id < kStockCount) ? table.stock[id] : 0;
+    return HGDIOBJ(Log(table, "GetStockObject", h, id));
 }
 
 HPEN CreatePen(int style, int width, COLORREF colour) {
+    Table& table = T();
     const bool null = style == PS_NULL;
-    const HPEN h = T().Add(PenObj{null, ColorValue(colour)}, false);
-    return HPEN(Log("CreatePen", h, style, width, std::int32_t(colour)));
+    const HPEN h = table.Add(PenObj{null, ColorValue(colour)}, false);
+    return HPEN(Log(table, "CreatePen", h, style, width, std::int32_t(colour)));
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {
-    const HBRUSH h = T().Add(BrushObj{false, ColorValue(colour), nullptr}, false);
-    return HBRUSH(Log("CreateSolidBrush", h, std::int32_t(colour)));
+    Table& table = T();
+    const HBRUSH h = table.Add(BrushObj{false, ColorValue(colour), nullptr}, false);
+    return HBRUSH(Log(table, "CreateSolidBrush", h, std::int32_t(colour)));
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
+    Table& table = T();
     HBRUSH h = 0;
     if (lb && lb->lbStyle == BS_SOLID) {
-        h = T().Add(BrushObj{false, ColorValue(lb->lbColor), nullptr}, false);
+        h = table.Add(BrushObj{false, ColorValue(lb->lbColor), nullptr}, false);
     } else if (lb && lb->lbStyle == BS_NULL) {
-        h = T().Add(BrushObj{true, 0, nullptr}, false);
+        h = table.Add(BrushObj{true, 0, nullptr}, false);
     } else if (lb && lb->lbStyle == BS_PATTERN) {
-        if (BitmapObj* bmp = LookupAs<BitmapObj>(HANDLE(lb->lbHatch), "CreateBrushIndirect")) {
+        if (BitmapObj* bmp =
+                LookupAs<BitmapObj>(table, HANDLE(lb->lbHatch), "CreateBrushIndirect")) {
             Surface& s = *bmp->pixels;
             auto pattern = std::make_shared<Pattern8>();
             for (int y = 0; y < 8; ++y)
                 for (int x = 0; x < 8; ++x)
                     (*pattern)[y * 8 + x] = s.PixelAt(x % s.Width(), y % s.Height());
-            h = T().Add(BrushObj{false, 0, std::move(pattern)}, false);
+            h = table.Add(BrushObj{false, 0, std::move(pattern)}, false);
         }
     }
-    return HBRUSH(Log("CreateBrushIndirect", h, lb ? lb->lbStyle : -1,
+    return HBRUSH(Log(table, "CreateBrushIndirect", h, lb ? lb->lbStyle : -1,
                       lb ? std::int32_t(lb->lbColor) : 0, lb ? HANDLE(lb->lbHatch) : 0));
 }
 
@@ -328,15 +332,16 @@ HBITMAP CreateBitmapFromRows(int w, int h, int channelBits, std::span<const COLO
 }
 
 HFONT CreateFontIndirect(const LOGFONT* lf) {
-    const HFONT h = lf ? T().Add(FontObj{std::make_unique<LOGFONT>(*lf)}, false) : 0;
-    return HFONT(Log("CreateFontIndirect", h, lf ? lf->lfHeight : 0, lf ? lf->lfWeight : 0));
+    Table& table = T();
+    const HFONT h = lf ? table.Add(FontObj{std::make_unique<LOGFONT>(*lf)}, false) : 0;
+    return HFONT(Log(table, "CreateFontIndirect", h, lf ? lf->lfHeight : 0, lf ? lf->lfWeight : 0));
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
-    Table& t = T();
+    Table& table = T();
     HGDIOBJ old = 0;
-    DCObj* dc = LookupAs<DCObj>(hdc, "SelectObject");
-    Slot* slot = dc ? Lookup(object, "SelectObject") : nullptr;
+    DCObj* dc = LookupAs<DCObj>(table, hdc, "SelectObject");
+    Slot* slot = dc ? Lookup(table, object, "SelectObject") : nullptr;
     if (dc && slot) {
         HANDLE* held = nullptr;
         switch (slot->body.index()) {
@@ -362,27 +367,30 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         }
         if (held) {
             old = *held;
-            if (old) t.slots[old].selected--;
+            if (old) table.slots[old].selected--;
             *held = object;
             slot->selected++;
         }
     }
-    return HGDIOBJ(Log("SelectObject", old, hdc, object));
+    return HGDIOBJ(Log(table, "SelectObject", old, hdc, object));
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+    Table& table = T();
     BOOL ok = FALSE;
-    if (Slot* s = Lookup(object, "DeleteObject")) {
-        if (s->body.index() == kDC)
+    if (Slot* s = Lookup(table, object, "DeleteObject")) {
+        if (s->body.index() == kDC) {
             Report(Misuse::WrongKind, "DeleteObject", object, "a context; use DeleteDC");
-        else if (s->stock)
+        } else if (s->stock) {
             Report(Misuse::DeleteStock, "DeleteObject", object, kKindNames[s->body.index()]);
-        else if (s->selected > 0)
+        } else if (s->selected > 0) {
             Report(Misuse::DeleteSelected, "DeleteObject", object, kKindNames[s->body.index()]);
-        else
-            T().Free(object), ok = TRUE;
+        } else {
+            table.Free(object);
+            ok = TRUE;
+        }
     }
-    return BOOL(Log("DeleteObject", ok, object));
+    return BOOL(Log(table, "DeleteObject", ok, object));
 }
 
 // [SECTION] Contexts ----------------------------------------------------------------------------
@@ -406,12 +414,12 @@ HDC NewContext(Surface* surface, bool memory) {
 }
 
 bool DestroyContext(HDC hdc, const char* op) {
-    DCObj* dc = LookupAs<DCObj>(hdc, op);
+    Table& table = T();
+    DCObj* dc = LookupAs<DCObj>(table, hdc, op);
     if (!dc) return false;
-    Table& t = T();
     for (HANDLE held : {dc->pen, dc->brush, dc->font, dc->bitmap})
-        if (held) t.slots[held].selected--;
-    t.Free(hdc);
+        if (held) table.slots[held].selected--;
+    table.Free(hdc);
     return true;
 }
 }  // namespace
@@ -424,49 +432,56 @@ void ReleaseSurfaceContext(HDC hdc) {
 }
 
 HDC CreateCompatibleDC(HDC hdc) {
-    if (hdc) LookupAs<DCObj>(hdc, "CreateCompatibleDC");
+    Table& table = T();
+    if (hdc) LookupAs<DCObj>(table, hdc, "CreateCompatibleDC");
     const HDC h =
-        NewContext(std::get<BitmapObj>(T().slots[T().stockBitmap].body).pixels.get(), true);
-    return HDC(Log("CreateCompatibleDC", h, hdc));
+        NewContext(std::get<BitmapObj>(table.slots[table.stockBitmap].body).pixels.get(), true);
+    return HDC(Log(table, "CreateCompatibleDC", h, hdc));
 }
 
 BOOL DeleteDC(HDC hdc) {
-    DCObj* dc = LookupAs<DCObj>(hdc, "DeleteDC");
+    Table& table = T();
+    DCObj* dc = LookupAs<DCObj>(table, hdc, "DeleteDC");
     const bool ok = dc && dc->memory && DestroyContext(hdc, "DeleteDC");
-    return BOOL(Log("DeleteDC", ok, hdc));
+    return BOOL(Log(table, "DeleteDC", ok, hdc));
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF colour) {
-    DCObj* dc = LookupAs<DCObj>(hdc, "SetTextColor");
+    Table& table = T();
+    DCObj* dc = LookupAs<DCObj>(table, hdc, "SetTextColor");
     const COLORREF old = dc ? std::exchange(dc->textColor, ColorValue(colour)) : CLR_INVALID;
-    return COLORREF(Log("SetTextColor", std::int32_t(old), hdc, std::int32_t(colour)));
+    return COLORREF(Log(table, "SetTextColor", std::int32_t(old), hdc, std::int32_t(colour)));
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF colour) {
-    DCObj* dc = LookupAs<DCObj>(hdc, "SetBkColor");
+    Table& table = T();
+    DCObj* dc = LookupAs<DCObj>(table, hdc, "SetBkColor");
     const COLORREF old = dc ? std::exchange(dc->bkColor, ColorValue(colour)) : CLR_INVALID;
-    return COLORREF(Log("SetBkColor", std::int32_t(old), hdc, std::int32_t(colour)));
+    return COLORREF(Log(table, "SetBkColor", std::int32_t(old), hdc, std::int32_t(colour)));
 }
 
 int SetBkMode(HDC hdc, int mode) {
-    DCObj* dc = LookupAs<DCObj>(hdc, "SetBkMode");
+    Table& table = T();
+    DCObj* dc = LookupAs<DCObj>(table, hdc, "SetBkMode");
     int old = 0;
     if (dc && (mode == TRANSPARENT || mode == OPAQUE)) {
         old = dc->opaque ? OPAQUE : TRANSPARENT;
         dc->opaque = mode == OPAQUE;
     }
-    return Log("SetBkMode", old, hdc, mode);
+    return Log(table, "SetBkMode", old, hdc, mode);
 }
 
 int GetChannelBits(HDC hdc) {
-    const DCObj* dc = LookupAs<DCObj>(hdc, "GetChannelBits");
+    Table& table = T();
+    const DCObj* dc = LookupAs<DCObj>(table, hdc, "GetChannelBits");
     return dc && dc->surface ? dc->surface->ChannelBits() : 0;
 }
 
 bool GetContextView(HDC hdc, ContextView& view) {
-    DCObj* dc = LookupAs<DCObj>(hdc, "context");
+    Table& table = T();
+    DCObj* dc = LookupAs<DCObj>(table, hdc, "context");
     if (!dc || !dc->surface) return false;
-    const FontObj* font = dc->font ? std::get_if<FontObj>(&T().slots[dc->font].body) : nullptr;
+    const FontObj* font = dc->font ? std::get_if<FontObj>(&table.slots[dc->font].body) : nullptr;
     view = ContextView{dc->surface, font ? font->lf.get() : nullptr,
                        TextStyle{dc->textColor, dc->bkColor, dc->opaque}};
     return true;
@@ -481,20 +496,20 @@ struct Tools {
     const BrushObj* brush = nullptr;  // null: the null brush
 };
 // A live context with something to draw on, or null.
-DCObj* DrawingContext(HDC hdc, const char* op) {
-    DCObj* dc = LookupAs<DCObj>(hdc, op);
+DCObj* DrawingContext(Table& table, HDC hdc, const char* op) {
+    DCObj* dc = LookupAs<DCObj>(table, hdc, op);
     return dc && dc->surface ? dc : nullptr;
 }
-const PenObj* PenOf(const DCObj& dc) {
-    const PenObj* pen = std::get_if<PenObj>(&T().slots[dc.pen].body);
+const PenObj* PenOf(const Table& table, const DCObj& dc) {
+    const PenObj* pen = std::get_if<PenObj>(&table.slots[dc.pen].body);
     return pen && !pen->null ? pen : nullptr;
 }
-Tools ToolsOf(HDC hdc, const char* op) {
+Tools ToolsOf(Table& table, HDC hdc, const char* op) {
     Tools tools;
-    tools.dc = DrawingContext(hdc, op);
+    tools.dc = DrawingContext(table, hdc, op);
     if (!tools.dc) return Tools{};
-    const BrushObj* brush = std::get_if<BrushObj>(&T().slots[tools.dc->brush].body);
-    tools.pen = PenOf(*tools.dc);
+    const BrushObj* brush = std::get_if<BrushObj>(&table.slots[tools.dc->brush].body);
+    tools.pen = PenOf(table, *tools.dc);
     tools.brush = brush && !brush->null ? brush : nullptr;
     return tools;
 }
@@ -507,7 +522,8 @@ Paint PaintOf(const BrushObj& b, const Surface& s) {
 
 BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
                std::int16_t bottom) {
-    Tools tools = ToolsOf(hdc, "Rectangle");
+    Table& table = T();
+    Tools tools = ToolsOf(table, hdc, "Rectangle");
     if (tools.dc) {
         Surface& s = *tools.dc->surface;
         const std::int32_t l = std::min(left, right), r = std::max(left, right);
@@ -534,12 +550,13 @@ BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
             inside(l, t, r - 1, b - 1);
         }
     }
-    return BOOL(Log("Rectangle", tools.dc != nullptr, hdc, left, top, right, bottom));
+    return BOOL(Log(table, "Rectangle", tools.dc != nullptr, hdc, left, top, right, bottom));
 }
 
 BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
              std::int16_t bottom) {
-    Tools tools = ToolsOf(hdc, "Ellipse");
+    Table& table = T();
+    Tools tools = ToolsOf(table, hdc, "Ellipse");
     if (tools.dc) {
         Surface& s = *tools.dc->surface;
         std::int32_t l = std::min(left, right), r = std::max(left, right);
@@ -552,38 +569,41 @@ BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
             s.FillEllipse(l, t, r - 1, b - 1, &fill, &fill);
         }
     }
-    return BOOL(Log("Ellipse", tools.dc != nullptr, hdc, left, top, right, bottom));
+    return BOOL(Log(table, "Ellipse", tools.dc != nullptr, hdc, left, top, right, bottom));
 }
 
 DWORD MoveTo(HDC hdc, std::int16_t x, std::int16_t y) {
+    Table& table = T();
     DWORD previous = 0;
-    if (DCObj* dc = LookupAs<DCObj>(hdc, "MoveTo")) {
+    if (DCObj* dc = LookupAs<DCObj>(table, hdc, "MoveTo")) {
         previous = DWORD(WORD(dc->x)) | (DWORD(WORD(dc->y)) << 16);
         dc->x = x;
         dc->y = y;
     }
-    Log("MoveTo", std::int32_t(previous), hdc, x, y);
+    Log(table, "MoveTo", std::int32_t(previous), hdc, x, y);
     return previous;
 }
 
 BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y) {
-    DCObj* dc = DrawingContext(hdc, "LineTo");
+    Table& table = T();
+    DCObj* dc = DrawingContext(table, hdc, "LineTo");
     if (dc) {
-        if (const PenObj* pen = PenOf(*dc))
+        if (const PenObj* pen = PenOf(table, *dc))
             dc->surface->Line(dc->x, dc->y, x, y, dc->surface->PixelOf(pen->colour));
         dc->x = x;
         dc->y = y;
     }
-    return BOOL(Log("LineTo", dc != nullptr, hdc, x, y));
+    return BOOL(Log(table, "LineTo", dc != nullptr, hdc, x, y));
 }
 
 BOOL BitBlt(HDC dst, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HDC src,
             std::int16_t xs, std::int16_t ys, DWORD rop) {
-    DCObj* to = LookupAs<DCObj>(dst, "BitBlt");
-    DCObj* from = LookupAs<DCObj>(src, "BitBlt");
+    Table& table = T();
+    DCObj* to = LookupAs<DCObj>(table, dst, "BitBlt");
+    DCObj* from = LookupAs<DCObj>(table, src, "BitBlt");
     const bool ok = to && from && to->surface && from->surface && rop == SRCCOPY;
     if (ok) to->surface->Blit(x, y, w, h, *from->surface, xs, ys);
-    return BOOL(Log("BitBlt", ok, dst, x, y, w, h, src, xs, ys, std::int32_t(rop)));
+    return BOOL(Log(table, "BitBlt", ok, dst, x, y, w, h, src, xs, ys, std::int32_t(rop)));
 }
 
 }  // namespace platform
