@@ -121,28 +121,25 @@ bool Clip(std::int32_t& x0, std::int32_t& y0, std::int32_t& x1, std::int32_t& y1
 // writes to any one pixel stays that of the calls. So columns that alternate between two row
 // ranges (a ramp drawn in two halves) make two sets. Boxes across the whole width stay alone:
 // the rasteriser makes their rows one kind of a single colour.
-inline bool Surface::JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                               std::uint32_t pixel) {
-    using Kind = Command::Kind;
-    auto single = [&](const Command& c) {
-        return c.kind == Kind::Box && c.extra < 0 && (c.x0 > 0 || c.x1 < width_);
-    };
+// The set a box over rows [y0, y1) joins, or null.
+inline Command* Surface::SetToJoin(std::int32_t y0, std::int32_t y1) {
     const std::size_t n = pending_.size();
-    if (n == 0) return false;
+    if (n == 0) return nullptr;
     Command* set = &pending_[n - 1];
     if (set->y0 != y0 || set->y1 != y1) {
         const Command& last = *set;
-        if (n < 2 || !(last.y1 <= y0 || last.y0 >= y1)) return false;
-        if (last.kind != Kind::Spans && !single(last)) return false;
+        if (n < 2 || !(last.y1 <= y0 || last.y0 >= y1)) return nullptr;
+        if (last.kind != Command::Kind::Spans && !Single(last)) return nullptr;
         set = &pending_[n - 2];
-        if (set->y0 != y0 || set->y1 != y1) return false;
+        if (set->y0 != y0 || set->y1 != y1) return nullptr;
     }
-    if (single(*set)) StartSpans(*set);
-    if (set->kind != Kind::Spans) return false;
-    extras_[std::size_t(set->extra)].pieces.push_back({x0, x1, pixel});
-    set->x0 = std::min(set->x0, x0);
-    set->x1 = std::max(set->x1, x1);
-    return true;
+    if (set->kind == Command::Kind::Spans) return set;
+    return Single(*set) ? set : nullptr;
+}
+
+// A solid box alone, not across the whole width: it can start a set.
+inline bool Surface::Single(const Command& c) const {
+    return c.kind == Command::Kind::Box && c.extra < 0 && (c.x0 > 0 || c.x1 < width_);
 }
 
 // Out of line: the record it makes is big, and the calls that join a set need none.
@@ -153,11 +150,34 @@ void Surface::StartSpans(Command& single) {
     single.extra = AddExtra(std::move(e));
 }
 
+namespace {
+// Growing is rare: out of line, so that the common calls stay short.
+template <class T>
+[[gnu::noinline]] void Grow(std::vector<T>& v) {
+    v.reserve(std::max<std::size_t>(64, 2 * v.capacity()));
+}
+template <class T>
+inline void Append(std::vector<T>& v, const T& x) {
+    if (v.size() == v.capacity()) [[unlikely]]
+        Grow(v);
+    v.push_back(x);
+}
+}  // namespace
+
 void Surface::FillSolid(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                         std::uint32_t pixel) {
     if (!Clip(x0, y0, x1, y1, width_, height_)) return;
-    if ((x0 > 0 || x1 < width_) && JoinSpans(x0, y0, x1, y1, pixel)) return;
-    pending_.push_back(Command{x0, y0, x1, y1, pixel});
+    if (x0 > 0 || x1 < width_) {
+        if (Command* set = SetToJoin(y0, y1)) {
+            if (set->kind != Command::Kind::Spans) [[unlikely]]
+                StartSpans(*set);
+            Append(extras_[std::size_t(set->extra)].pieces, Extra::Piece{x0, x1, pixel});
+            set->x0 = std::min(set->x0, x0);
+            set->x1 = std::max(set->x1, x1);
+            return;
+        }
+    }
+    Append(pending_, Command{x0, y0, x1, y1, pixel});
 }
 
 void Surface::FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,

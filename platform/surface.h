@@ -224,8 +224,8 @@ class Surface {
     std::int32_t AddExtra(band::Extra extra);
     bool JoinCopy(const band::Command& c, const Surface& src, std::int32_t offX, std::int32_t offY);
     void MakeRows();
-    bool JoinSpans(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                   std::uint32_t pixel);
+    band::Command* SetToJoin(std::int32_t y0, std::int32_t y1);
+    bool Single(const band::Command& c) const;
     void StartSpans(band::Command& single);
     void SlantedLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                      std::uint32_t pixel);
