@@ -120,9 +120,18 @@ struct Table {
     void Free(HANDLE h);
 };
 
-Table& T() {
+// This thread's table, once made. A constant-initialised pointer costs a call one load, where the
+// table itself would be checked for construction at each use.
+thread_local constinit Table* current = nullptr;
+
+[[gnu::cold, gnu::noinline]] Table& MadeTable() {
     thread_local Table table;
+    current = &table;
     return table;
+}
+
+Table& T() {
+    return current ? *current : MadeTable();
 }
 
 // A free handle, or 0 when the table is full.
@@ -213,6 +222,20 @@ inline Obj* LookupAs(Table& table, HANDLE h, const char* op) {
     if (!obj) [[unlikely]]
         Report(Misuse::WrongKind, op, h, kKindNames[s->body.index()]);
     return obj;
+}
+
+// The common case of a call: the live slot of a handle, or the object of a live handle of that
+// kind, with no recorder to tell. Null otherwise, and the call then goes the checked way, which
+// reports misuse and logs: the common case saves no registers for either.
+inline Slot* QuickSlot(HANDLE h) {
+    Table* table = current;
+    if (!table || table->recorder || h == 0 || h >= table->slots.size()) return nullptr;
+    return &table->slots[h];
+}
+template <class Obj>
+inline Obj* Quick(HANDLE h) {
+    Slot* s = QuickSlot(h);
+    return s ? std::get_if<Obj>(&s->body) : nullptr;
 }
 
 // Out of line and cold: the calls are logged only under a test's recorder, and the check on the
@@ -337,45 +360,64 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
     return HFONT(Log(table, "CreateFontIndirect", h, lf ? lf->lfHeight : 0, lf ? lf->lfWeight : 0));
 }
 
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+namespace {
+// Where a context holds an object of the slot's kind, for pens, brushes and fonts; else null.
+HANDLE* Holder(DCObj& dc, const Slot& slot) {
+    switch (slot.body.index()) {
+        case kPen:
+            return &dc.pen;
+        case kBrush:
+            return &dc.brush;
+        case kFont:
+            return &dc.font;
+        default:
+            return nullptr;
+    }
+}
+// A memory context's place for a bitmap no other context holds, drawing on it from now on; null
+// for anything else, reported unless another context holds the bitmap.
+HANDLE* BitmapHolder(DCObj& dc, Slot& slot, HANDLE object) {
+    if (slot.body.index() != kBitmap) {
+        Report(Misuse::WrongKind, "SelectObject", object, "not selectable");
+        return nullptr;
+    }
+    if (!dc.memory) {
+        Report(Misuse::BitmapIntoWindow, "SelectObject", object, "window context");
+        return nullptr;
+    }
+    if (slot.selected > 0 && dc.bitmap != object) return nullptr;
+    dc.surface = std::get<BitmapObj>(slot.body).pixels.get();
+    return &dc.bitmap;
+}
+// Puts the object where the context held another, and gives that back.
+HANDLE Hold(Table& table, HANDLE& held, HANDLE object, Slot& slot) {
+    const HANDLE old = held;
+    if (old) table.slots[old].selected--;
+    held = object;
+    slot.selected++;
+    return old;
+}
+
+[[gnu::noinline]] HGDIOBJ CheckedSelectObject(HDC hdc, HGDIOBJ object) {
     Table& table = T();
     HGDIOBJ old = 0;
     DCObj* dc = LookupAs<DCObj>(table, hdc, "SelectObject");
     Slot* slot = dc ? Lookup(table, object, "SelectObject") : nullptr;
     if (dc && slot) {
-        HANDLE* held = nullptr;
-        switch (slot->body.index()) {
-            case kPen:
-                held = &dc->pen;
-                break;
-            case kBrush:
-                held = &dc->brush;
-                break;
-            case kFont:
-                held = &dc->font;
-                break;
-            case kBitmap:
-                if (!dc->memory) {
-                    Report(Misuse::BitmapIntoWindow, "SelectObject", object, "window context");
-                } else if (slot->selected == 0 || dc->bitmap == object) {
-                    held = &dc->bitmap;
-                    dc->surface = std::get<BitmapObj>(slot->body).pixels.get();
-                }
-                break;
-            default:
-                Report(Misuse::WrongKind, "SelectObject", object, "not selectable");
-        }
-        if (held) {
-            old = *held;
-            if (old) table.slots[old].selected--;
-            *held = object;
-            slot->selected++;
-        }
+        HANDLE* held = Holder(*dc, *slot);
+        if (!held) held = BitmapHolder(*dc, *slot, object);
+        if (held) old = Hold(table, *held, object, *slot);
     }
     return HGDIOBJ(Log(table, "SelectObject", old, hdc, object));
 }
 
-BOOL DeleteObject(HGDIOBJ object) {
+// A live object that is neither a context nor stock nor held by one.
+bool Deletable(const Slot& slot) {
+    return slot.body.index() != kFree && slot.body.index() != kDC && !slot.stock &&
+           slot.selected == 0;
+}
+
+[[gnu::noinline]] BOOL CheckedDeleteObject(HGDIOBJ object) {
     Table& table = T();
     BOOL ok = FALSE;
     if (Slot* s = Lookup(table, object, "DeleteObject")) {
@@ -391,6 +433,23 @@ BOOL DeleteObject(HGDIOBJ object) {
         }
     }
     return BOOL(Log(table, "DeleteObject", ok, object));
+}
+}  // namespace
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
+    DCObj* dc = Quick<DCObj>(hdc);
+    Slot* slot = dc ? QuickSlot(object) : nullptr;
+    if (HANDLE* held = slot ? Holder(*dc, *slot) : nullptr) [[likely]]
+        return Hold(*current, *held, object, *slot);
+    return CheckedSelectObject(hdc, object);
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    if (Slot* slot = QuickSlot(object); slot && Deletable(*slot)) [[likely]] {
+        current->Free(object);
+        return TRUE;
+    }
+    return CheckedDeleteObject(object);
 }
 
 // [SECTION] Contexts ----------------------------------------------------------------------------
@@ -572,28 +631,50 @@ BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
     return BOOL(Log(table, "Ellipse", tools.dc != nullptr, hdc, left, top, right, bottom));
 }
 
-DWORD MoveTo(HDC hdc, std::int16_t x, std::int16_t y) {
+namespace {
+DWORD Move(DCObj& dc, std::int16_t x, std::int16_t y) {
+    const DWORD previous = DWORD(WORD(dc.x)) | (DWORD(WORD(dc.y)) << 16);
+    dc.x = x;
+    dc.y = y;
+    return previous;
+}
+[[gnu::noinline]] DWORD CheckedMoveTo(HDC hdc, std::int16_t x, std::int16_t y) {
     Table& table = T();
     DWORD previous = 0;
-    if (DCObj* dc = LookupAs<DCObj>(table, hdc, "MoveTo")) {
-        previous = DWORD(WORD(dc->x)) | (DWORD(WORD(dc->y)) << 16);
-        dc->x = x;
-        dc->y = y;
-    }
+    if (DCObj* dc = LookupAs<DCObj>(table, hdc, "MoveTo")) previous = Move(*dc, x, y);
     Log(table, "MoveTo", std::int32_t(previous), hdc, x, y);
     return previous;
 }
+}  // namespace
 
-BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y) {
+DWORD MoveTo(HDC hdc, std::int16_t x, std::int16_t y) {
+    if (DCObj* dc = Quick<DCObj>(hdc)) [[likely]]
+        return Move(*dc, x, y);
+    return CheckedMoveTo(hdc, x, y);
+}
+
+namespace {
+void DrawLine(const Table& table, DCObj& dc, std::int16_t x, std::int16_t y) {
+    const std::int32_t x0 = dc.x, y0 = dc.y;
+    dc.x = x;
+    dc.y = y;
+    if (const PenObj* pen = PenOf(table, dc))
+        dc.surface->Line(x0, y0, x, y, dc.surface->PixelOf(pen->colour));
+}
+[[gnu::noinline]] BOOL CheckedLineTo(HDC hdc, std::int16_t x, std::int16_t y) {
     Table& table = T();
     DCObj* dc = DrawingContext(table, hdc, "LineTo");
-    if (dc) {
-        if (const PenObj* pen = PenOf(table, *dc))
-            dc->surface->Line(dc->x, dc->y, x, y, dc->surface->PixelOf(pen->colour));
-        dc->x = x;
-        dc->y = y;
-    }
+    if (dc) DrawLine(table, *dc, x, y);
     return BOOL(Log(table, "LineTo", dc != nullptr, hdc, x, y));
+}
+}  // namespace
+
+BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y) {
+    if (DCObj* dc = Quick<DCObj>(hdc); dc && dc->surface) [[likely]] {
+        DrawLine(*current, *dc, x, y);
+        return TRUE;
+    }
+    return CheckedLineTo(hdc, x, y);
 }
 
 BOOL BitBlt(HDC dst, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HDC src,
