@@ -549,89 +549,100 @@ bool GetContextView(HDC hdc, ContextView& view) {
 // [SECTION] Drawing -----------------------------------------------------------------------------
 
 namespace {
-struct Tools {
-    DCObj* dc = nullptr;
-    const PenObj* pen = nullptr;      // null: the null pen
-    const BrushObj* brush = nullptr;  // null: the null brush
-};
 // A live context with something to draw on, or null.
 DCObj* DrawingContext(Table& table, HDC hdc, const char* op) {
     DCObj* dc = LookupAs<DCObj>(table, hdc, op);
     return dc && dc->surface ? dc : nullptr;
 }
+
+// A drawing call: the quick way for a live context with something to draw on, the checked way
+// (reported, logged) for anything else. It succeeds when there is a context.
+template <auto draw, class... Args>
+[[gnu::noinline]] BOOL CheckedDrawing(const char* op, HDC hdc, Args... args) {
+    Table& table = T();
+    DCObj* dc = DrawingContext(table, hdc, op);
+    if (dc) draw(table, *dc, args...);
+    return BOOL(Log(table, op, dc != nullptr, hdc, args...));
+}
+template <auto draw, class... Args>
+inline BOOL Drawing(const char* op, HDC hdc, Args... args) {
+    if (DCObj* dc = Quick<DCObj>(hdc); dc && dc->surface) [[likely]] {
+        draw(*current, *dc, args...);
+        return TRUE;
+    }
+    return CheckedDrawing<draw>(op, hdc, args...);
+}
+
+struct Tools {
+    const PenObj* pen = nullptr;      // null: the null pen
+    const BrushObj* brush = nullptr;  // null: the null brush
+};
 const PenObj* PenOf(const Table& table, const DCObj& dc) {
     const PenObj* pen = std::get_if<PenObj>(&table.slots[dc.pen].body);
     return pen && !pen->null ? pen : nullptr;
 }
-Tools ToolsOf(Table& table, HDC hdc, const char* op) {
-    Tools tools;
-    tools.dc = DrawingContext(table, hdc, op);
-    if (!tools.dc) return Tools{};
-    const BrushObj* brush = std::get_if<BrushObj>(&table.slots[tools.dc->brush].body);
-    tools.pen = PenOf(table, *tools.dc);
-    tools.brush = brush && !brush->null ? brush : nullptr;
-    return tools;
+Tools ToolsOf(const Table& table, const DCObj& dc) {
+    const BrushObj* brush = std::get_if<BrushObj>(&table.slots[dc.brush].body);
+    return Tools{PenOf(table, dc), brush && !brush->null ? brush : nullptr};
 }
 Paint PaintOf(const BrushObj& b, const Surface& s) {
     Paint p = Paint::Solid(s.PixelOf(b.colour));
     p.pattern = b.PatternFor(s.Layout());  // anchored at the context's origin, the surface's
     return p;
 }
-}  // namespace
 
-BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
-               std::int16_t bottom) {
-    Table& table = T();
-    Tools tools = ToolsOf(table, hdc, "Rectangle");
-    if (tools.dc) {
-        Surface& s = *tools.dc->surface;
-        const std::int32_t l = std::min(left, right), r = std::max(left, right);
-        const std::int32_t t = std::min(top, bottom), b = std::max(top, bottom);
-        // A solid brush's box needs no paint made for it.
-        auto inside = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
-            if (tools.brush->pattern)
-                s.FillBox(x0, y0, x1, y1, PaintOf(*tools.brush, s));
-            else
-                s.FillSolid(x0, y0, x1, y1, s.PixelOf(tools.brush->colour));
-        };
-        if (tools.pen) {
-            // The outline's sides come first: then the rasteriser sees a band's rows made alike
-            // before the inside arrives, and writes that only once. The pieces do not overlap.
-            const std::uint32_t pen = s.PixelOf(tools.pen->colour);
-            if (r > l && b > t) {
-                s.FillSolid(l, t + 1, l + 1, b - 1, pen);
-                if (r - 1 > l) s.FillSolid(r - 1, t + 1, r, b - 1, pen);
-                s.FillSolid(l, t, r, t + 1, pen);
-                if (b - 1 > t) s.FillSolid(l, b - 1, r, b, pen);
-            }
-            if (tools.brush) inside(l + 1, t + 1, r - 1, b - 1);
-        } else if (tools.brush) {
-            inside(l, t, r - 1, b - 1);
+void DrawRectangle(const Table& table, DCObj& dc, std::int16_t left, std::int16_t top,
+                   std::int16_t right, std::int16_t bottom) {
+    const Tools tools = ToolsOf(table, dc);
+    Surface& s = *dc.surface;
+    const std::int32_t l = std::min(left, right), r = std::max(left, right);
+    const std::int32_t t = std::min(top, bottom), b = std::max(top, bottom);
+    // A solid brush's box needs no paint made for it.
+    auto inside = [&](std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+        if (tools.brush->pattern)
+            s.FillBox(x0, y0, x1, y1, PaintOf(*tools.brush, s));
+        else
+            s.FillSolid(x0, y0, x1, y1, s.PixelOf(tools.brush->colour));
+    };
+    if (tools.pen) {
+        // The outline's sides come first: then the rasteriser sees a band's rows made alike
+        // before the inside arrives, and writes that only once. The pieces do not overlap.
+        const std::uint32_t pen = s.PixelOf(tools.pen->colour);
+        if (r > l && b > t) {
+            s.FillSolid(l, t + 1, l + 1, b - 1, pen);
+            if (r - 1 > l) s.FillSolid(r - 1, t + 1, r, b - 1, pen);
+            s.FillSolid(l, t, r, t + 1, pen);
+            if (b - 1 > t) s.FillSolid(l, b - 1, r, b, pen);
         }
+        if (tools.brush) inside(l + 1, t + 1, r - 1, b - 1);
+    } else if (tools.brush) {
+        inside(l, t, r - 1, b - 1);
     }
-    return BOOL(Log(table, "Rectangle", tools.dc != nullptr, hdc, left, top, right, bottom));
 }
 
-BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
-             std::int16_t bottom) {
-    Table& table = T();
-    Tools tools = ToolsOf(table, hdc, "Ellipse");
-    if (tools.dc) {
-        Surface& s = *tools.dc->surface;
-        std::int32_t l = std::min(left, right), r = std::max(left, right);
-        std::int32_t t = std::min(top, bottom), b = std::max(top, bottom);
-        const Paint fill = tools.brush ? PaintOf(*tools.brush, s) : Paint{};
-        if (tools.pen) {
-            const Paint pen = Paint::Solid(s.PixelOf(tools.pen->colour));
-            s.FillEllipse(l, t, r, b, &pen, tools.brush ? &fill : nullptr);
-        } else if (tools.brush) {
-            s.FillEllipse(l, t, r - 1, b - 1, &fill, &fill);
-        }
+void DrawEllipse(const Table& table, DCObj& dc, std::int16_t left, std::int16_t top,
+                 std::int16_t right, std::int16_t bottom) {
+    const Tools tools = ToolsOf(table, dc);
+    Surface& s = *dc.surface;
+    std::int32_t l = std::min(left, right), r = std::max(left, right);
+    std::int32_t t = std::min(top, bottom), b = std::max(top, bottom);
+    const Paint fill = tools.brush ? PaintOf(*tools.brush, s) : Paint{};
+    if (tools.pen) {
+        const Paint pen = Paint::Solid(s.PixelOf(tools.pen->colour));
+        s.FillEllipse(l, t, r, b, &pen, tools.brush ? &fill : nullptr);
+    } else if (tools.brush) {
+        s.FillEllipse(l, t, r - 1, b - 1, &fill, &fill);
     }
-    return BOOL(Log(table, "Ellipse", tools.dc != nullptr, hdc, left, top, right, bottom));
 }
 
-namespace {
+void DrawLine(const Table& table, DCObj& dc, std::int16_t x, std::int16_t y) {
+    const std::int32_t x0 = dc.x, y0 = dc.y;
+    dc.x = x;
+    dc.y = y;
+    if (const PenObj* pen = PenOf(table, dc))
+        dc.surface->Line(x0, y0, x, y, dc.surface->PixelOf(pen->colour));
+}
+
 DWORD Move(DCObj& dc, std::int16_t x, std::int16_t y) {
     const DWORD previous = DWORD(WORD(dc.x)) | (DWORD(WORD(dc.y)) << 16);
     dc.x = x;
@@ -647,34 +658,24 @@ DWORD Move(DCObj& dc, std::int16_t x, std::int16_t y) {
 }
 }  // namespace
 
+BOOL Rectangle(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
+               std::int16_t bottom) {
+    return Drawing<DrawRectangle>("Rectangle", hdc, left, top, right, bottom);
+}
+
+BOOL Ellipse(HDC hdc, std::int16_t left, std::int16_t top, std::int16_t right,
+             std::int16_t bottom) {
+    return Drawing<DrawEllipse>("Ellipse", hdc, left, top, right, bottom);
+}
+
+BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y) {
+    return Drawing<DrawLine>("LineTo", hdc, x, y);
+}
+
 DWORD MoveTo(HDC hdc, std::int16_t x, std::int16_t y) {
     if (DCObj* dc = Quick<DCObj>(hdc)) [[likely]]
         return Move(*dc, x, y);
     return CheckedMoveTo(hdc, x, y);
-}
-
-namespace {
-void DrawLine(const Table& table, DCObj& dc, std::int16_t x, std::int16_t y) {
-    const std::int32_t x0 = dc.x, y0 = dc.y;
-    dc.x = x;
-    dc.y = y;
-    if (const PenObj* pen = PenOf(table, dc))
-        dc.surface->Line(x0, y0, x, y, dc.surface->PixelOf(pen->colour));
-}
-[[gnu::noinline]] BOOL CheckedLineTo(HDC hdc, std::int16_t x, std::int16_t y) {
-    Table& table = T();
-    DCObj* dc = DrawingContext(table, hdc, "LineTo");
-    if (dc) DrawLine(table, *dc, x, y);
-    return BOOL(Log(table, "LineTo", dc != nullptr, hdc, x, y));
-}
-}  // namespace
-
-BOOL LineTo(HDC hdc, std::int16_t x, std::int16_t y) {
-    if (DCObj* dc = Quick<DCObj>(hdc); dc && dc->surface) [[likely]] {
-        DrawLine(*current, *dc, x, y);
-        return TRUE;
-    }
-    return CheckedLineTo(hdc, x, y);
 }
 
 BOOL BitBlt(HDC dst, std::int16_t x, std::int16_t y, std::int16_t w, std::int16_t h, HDC src,
