@@ -873,11 +873,19 @@ void Prepare(std::span<const Command> commands, std::span<Extra> extras) {
         const std::size_t w = std::size_t(c.x1 - c.x0);
         seen.assign(w, 0);
         e.dense.resize(w);
-        // Most pieces are a pixel or a few wide: a plain loop beats two calls of fill each.
+        // Most pieces are a pixel wide (a column). All in locals, which the byte stores cannot
+        // alias.
+        std::uint32_t* dense = e.dense.data();
+        std::uint8_t* marks = seen.data();
+        const std::int32_t left = c.x0;
         for (const Extra::Piece& p : e.pieces) {
-            for (std::size_t x = std::size_t(p.x0 - c.x0); x < std::size_t(p.x1 - c.x0); ++x) {
-                e.dense[x] = p.pixel;
-                seen[x] = 1;
+            const std::int32_t x = p.x0 - left, n = p.x1 - p.x0;
+            if (n == 1) {
+                dense[x] = p.pixel;
+                marks[x] = 1;
+            } else {
+                std::fill_n(dense + x, n, p.pixel);
+                std::fill_n(marks + x, n, std::uint8_t{1});
             }
         }
         e.mask.clear();
