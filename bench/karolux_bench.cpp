@@ -121,16 +121,18 @@ void FillStream(benchmark::State& state, Size s, FillTimes& fills) {
 }
 
 // The zone plate without the drawing layer: each of the R + 1 rows that differ is worked out
-// once, half a period by table look-ups and the rest by mirroring and copying, in cache, and then
-// streamed to the two screen rows that show it (a screen as tall as 2R, as every size here is).
+// once, half a period by table look-ups and the rest by mirroring, in cache, and then copied
+// across the two screen rows that show it, period by period, streamed where the surface would
+// stream (a screen as tall as 2R, as every size here is).
 void ZoneLimit(benchmark::State& state, Size s, FillTimes& fills) {
     const double fill = fills.Seconds(s);
     const std::uint32_t W = std::uint32_t(s.w), H = std::uint32_t(s.h), R = H / 2, P = 4 * R;
-    std::vector<std::uint32_t> palette(2 * P), squares(R + 1), row(W), period(2 * R);
+    std::vector<std::uint32_t> palette(2 * P), squares(R + 1), period(2 * R);
     for (std::uint32_t i = 0; i < P; ++i) palette[i] = palette[P + i] = 0xFF000000u | i;
     for (std::uint32_t d = 0; d <= R; ++d) squares[d] = d * d % P;
     const std::uint32_t phase = (R + 2 * R - W / 2 % (2 * R)) % (2 * R);
     platform::PixelRows frame(std::size_t(W) * H);
+    const bool stream = platform::band::TooBigForCache(frame.size());
     const auto start = Clock::now();
     for (auto _ : state) {
         for (std::uint32_t q = 0; q <= R; ++q) {
@@ -139,15 +141,16 @@ void ZoneLimit(benchmark::State& state, Size s, FillTimes& fills) {
             for (std::uint32_t d = 1; d < R; ++d)
                 period[R + d] = period[R - d] = palette[squares[d] + q2];
             period[0] = palette[squares[R] + q2];
-            for (std::uint32_t x = 0, j = phase; x < W; j = 0) {
-                const std::uint32_t n = std::min(W - x, 2 * R - j);
-                std::copy_n(period.data() + j, n, row.data() + x);
-                x += n;
+            // The middle row, q = 0, has no mirror image.
+            for (const std::uint32_t y : {R + q, q > 0 ? R - q : H}) {
+                if (y >= H) continue;
+                std::uint32_t* to = frame.data() + std::size_t(y) * W;
+                for (std::uint32_t x = 0, j = phase; x < W; j = 0) {
+                    const std::uint32_t n = std::min(W - x, 2 * R - j);
+                    platform::band::CopyRow(to + x, period.data() + j, std::int32_t(n), stream);
+                    x += n;
+                }
             }
-            for (const std::uint32_t y : {R + q, R - q})
-                if (y < H && (y != R - q || q != 0))
-                    platform::band::CopyRow(frame.data() + std::size_t(y) * W, row.data(),
-                                            std::int32_t(W), true);
         }
         platform::band::StreamFence();
         benchmark::ClobberMemory();

@@ -26,7 +26,7 @@ struct Command {
 };
 
 struct Extra {
-    Paint paint;   // box; ellipse rim
+    Paint paint;  // box; ellipse rim
     // A patterned box: its pattern's rows repeat every `phaseRows` rows (1, 2, 4 or 8), so rows
     // that many apart are painted alike. Set by Prepare().
     std::int32_t phaseRows = 8;
@@ -115,6 +115,12 @@ class BandIndex {
 // Writes the commands of a part's bands. Parts do not share rows, so several may be written at
 // once on different threads.
 void Rasterise(const Frame& frame, const BandIndex& index, int part);
+
+// Whether a frame of that many pixels is too big for the cache, so that its finished rows are
+// best written with streaming stores.
+constexpr bool TooBigForCache(std::size_t pixels) {
+    return pixels * 4 >= (std::size_t(16) << 20);
+}
 
 // Stores for whole rows: the cached ones, and the streaming ones that go straight to memory.
 void CopyRow(std::uint32_t* to, const std::uint32_t* from, std::int32_t n, bool stream);

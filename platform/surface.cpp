@@ -335,8 +335,7 @@ void Surface::Flush() {
     band::Frame frame{pixels_->data(), width_, layout_, pending_, extras_, {}};
     // A frame bigger than half of a usual last-level cache would not stay there anyway: its rows
     // may as well go to memory without being read first.
-    frame.economies.stream =
-        streaming_ >= 0 ? streaming_ == 1 : pixels * 4 >= (std::size_t(16) << 20);
+    frame.economies.stream = streaming_ >= 0 ? streaming_ == 1 : band::TooBigForCache(pixels);
     const bool large = pixels >= (std::size_t(1) << 22);
     const int threads = threads_ > 0 ? threads_ : (large ? DefaultThreads() : 1);
     // Bands of about 512 KiB of rows: most of a band's rows are written only at its end, from a
