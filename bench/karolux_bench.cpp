@@ -4,7 +4,8 @@
 //   fill/WxH         std::fill_n of one 32-bit colour over W x H pixels
 //   fill-stream/WxH  the same with streaming stores, which do not read memory first: the limit
 //   zone-limit/WxH   the zone plate's pixels worked out by hand, each row that differs once, and
-//                    streamed into the frame: the least one core does for that picture
+//                    copied into the frame as the rasteriser would: the least one core does for
+//                    that picture
 //   paint/ID/WxH     one paint of pattern ID on a W x H screen, rasterised
 //   paint10/ID/WxH   the same on a screen of 10 bits a channel
 //
