@@ -1,5 +1,7 @@
 // The drawing layer's object table and operations. Every thread has its own table, as a process
-// had its own drawing heap: the exporter paints several screens at once, one a thread.
+// had its own drawing heap: the exporter paints several screens at once, one a thread. The calls
+// patterns make by the thousand take a quick way when their handles are live and no recorder
+// listens, and otherwise the checked way, the whole call, which reports misuse and logs.
 //
 // [SECTION] Object table
 // [SECTION] Checks and call log
