@@ -226,9 +226,10 @@ inline Obj* LookupAs(Table& table, HANDLE h, const char* op) {
     return obj;
 }
 
-// The common case of a call: the live slot of a handle, or the object of a live handle of that
-// kind, with no recorder to tell. Null otherwise, and the call then goes the checked way, which
-// reports misuse and logs: the common case saves no registers for either.
+// The common case of a call, with no recorder to tell: the slot of a handle in the table (free or
+// not: the caller looks at what it holds), or the object of a live handle of the kind asked for.
+// Null otherwise, and the call then goes the checked way, which reports misuse and logs; the quick
+// way has neither, and so keeps no registers for them.
 inline Slot* QuickSlot(HANDLE h) {
     Table* table = current;
     if (!table || table->recorder || h == 0 || h >= table->slots.size()) return nullptr;
