@@ -222,6 +222,14 @@ struct RowOp {
                 row[x] = (row[x] & ~mask[x]) | (dense[x] & mask[x]);
         } else if (!e->dense.empty()) {
             std::memcpy(row + a, e->dense.data() + (a - c.x0), std::size_t(b - a) * 4);
+        } else if (e->ordered) {
+            // A few columns of a row, as beside an inlay, find their spans by halving.
+            auto p = std::partition_point(e->pieces.begin(), e->pieces.end(),
+                                          [a](const Extra::Piece& q) { return q.x1 <= a; });
+            for (; p != e->pieces.end() && p->x0 < b; ++p) {
+                const std::int32_t pa = std::max(a, p->x0), pb = std::min(b, p->x1);
+                std::fill_n(row + pa, pb - pa, p->pixel);
+            }
         } else {
             for (const Extra::Piece& p : e->pieces) {
                 const std::int32_t pa = std::max(a, p.x0), pb = std::min(b, p.x1);
@@ -889,10 +897,20 @@ void Prepare(std::span<const Command> commands, std::span<Extra> extras) {
             }
         }
         e.mask.clear();
+        e.ordered = false;
         if (std::find(seen.begin(), seen.end(), 0) == seen.end()) continue;
         // With gaps: a span at a time where the spans are few, else a word at a time.
         if (e.pieces.size() * 16 < w) {
             e.dense.clear();
+            // Spans that overlap none other (their widths add up to the columns covered) go
+            // left to right.
+            const auto covered = std::size_t(std::count(seen.begin(), seen.end(), 1));
+            std::size_t widths = 0;
+            for (const Extra::Piece& p : e.pieces) widths += std::size_t(p.x1 - p.x0);
+            e.ordered = widths == covered;
+            auto byLeft = [](const Extra::Piece& l, const Extra::Piece& r) { return l.x0 < r.x0; };
+            if (e.ordered && !std::is_sorted(e.pieces.begin(), e.pieces.end(), byLeft))
+                std::sort(e.pieces.begin(), e.pieces.end(), byLeft);
             continue;
         }
         e.mask.resize(w);

@@ -44,12 +44,15 @@ struct Extra {
     // Spans, in the order drawn. Prepare() turns a set without gaps into `dense`, the pixels of
     // columns x0 to x1 of the command, the last drawn winning; and a set with gaps between many
     // spans (every other column) likewise, with `mask` all ones in the columns it writes, so that
-    // it is written a word at a time instead of a span at a time.
+    // it is written a word at a time instead of a span at a time. A set of few spans none of which
+    // overlap another is `ordered`: Prepare() puts its spans left to right, as the order in which
+    // they were drawn cannot show.
     struct Piece {
         std::int32_t x0, x1;
         std::uint32_t pixel;
     };
     std::vector<Piece> pieces;
+    bool ordered = false;
     std::vector<std::uint32_t> dense, mask;
 };
 

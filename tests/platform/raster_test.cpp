@@ -676,10 +676,10 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
 
 // The solid inside of an ellipse on rows painted alike is kept once for all the rows it fills,
 // and every shape drawn over it later must still land: columns over the whole height (a few, and
-// every other one) or over some of its rows, boxes
-// that eat the inside from one end, lie within it, or are patterned, the outline of another
-// ellipse and a line across it, a row across the whole width, and a second filled ellipse beside
-// it on the same rows.
+// every other one) or over some of its rows, boxes that eat the inside from one end, lie within
+// it, or are patterned, the outline of another ellipse and a line across it, a row across the
+// whole width, a second filled ellipse beside it on the same rows, and sets of boxes on the same
+// rows drawn right to left, apart or overlapping.
 TEST(Banding, TheInsideOfAFilledEllipseTakesEveryShapeDrawnOverIt) {
     struct Setting {
         int threads, bandRows;
@@ -768,6 +768,12 @@ TEST(Banding, TheInsideOfAFilledEllipseTakesEveryShapeDrawnOverIt) {
         line(2, 29, 1, 1, 12, 0xFF8000);  // from outside the inside, on the row just painted
         ellipse(60, 40, 95, 63, 0x0080FF, &navy);  // beside the first one's inside
         box(70, 16, 75, 32, 0, true);              // a pattern over all of its rows in a band
+        // Boxes apart on the same rows, drawn right to left, across the ends of those rows'
+        // columns of their own.
+        for (int l : {88, 58, 9, 1}) box(l, 46, l + 6, 51, 0x20C020, false);
+        // And overlapping, right to left: where two overlap, the one drawn last shows.
+        for (int l : {80, 40, 36, 2})
+            box(l, 53, l + 8, 56, COLORREF(0x101010 * (l % 7 + 1)), false);
 
         ASSERT_TRUE(kxtest::ImagesMatch(
             kxtest::ImageOf(surface), kxtest::Image{W, H, model},
