@@ -260,9 +260,10 @@ class MadeRows {
     const std::uint32_t* Row(const RowSource& source, std::int32_t width, std::int32_t row,
                              PixelLayout layout) {
         const std::int32_t y = source.Same(row);
-        // About 512 KiB of them at most, so that they stay in the core's cache; two at least.
+        // Enough for a band's rows and two where they are no wider than the screen, so that the
+        // mirror image reads them back instead of making them again; 2 MiB at most, two at least.
         const std::size_t slots = std::clamp<std::size_t>(
-            (std::size_t(512) << 10) / (std::size_t(width) * 4), 2, wanted_);
+            (std::size_t(2048) << 10) / (std::size_t(width) * 4), 2, wanted_);
         Slot& slot = slots_[std::size_t(y) % slots];
         if (slot.source != &source || slot.y != y) {
             if (slot.pixels.size() < std::size_t(width)) slot.pixels.resize(std::size_t(width));

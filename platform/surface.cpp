@@ -338,16 +338,19 @@ void Surface::Flush() {
     frame.economies.stream = streaming_ >= 0 ? streaming_ == 1 : band::TooBigForCache(pixels);
     const bool large = pixels >= (std::size_t(1) << 22);
     const int threads = threads_ > 0 ? threads_ : (large ? DefaultThreads() : 1);
-    // Bands of about 512 KiB of rows: most of a band's rows are written only at its end, from a
-    // representative, so what stays in the core's cache is the representatives and the few rows
-    // of their own; fewer bands pass over the commands fewer times.
-    int bandRows = 131072 / width_;
+    // Bands of 512 KiB to 1 MiB of rows: most of a band's rows are written only at its end, from
+    // a representative, so what stays in the core's cache is the representatives and the few rows
+    // of their own; fewer bands pass over the commands and fill the representatives of shapes
+    // across the whole height fewer times. The taller ones only while each thread still gets
+    // sixteen or so, to share out.
+    const int base = 131072 / width_;
+    int bandRows = std::clamp(height_ / (16 * threads), base, 2 * base);
     // Boxes and span sets alone leave every row to its representative until the end, so taller
     // bands cost no cache; they stay short enough to give each thread a few.
     if (std::all_of(pending_.begin(), pending_.end(), [](const band::Command& c) {
             return c.kind == band::Command::Kind::Box || c.kind == band::Command::Kind::Spans;
         }))
-        bandRows = std::min(4 * bandRows, std::max(bandRows, height_ / (4 * threads)));
+        bandRows = std::min(4 * base, std::max(bandRows, height_ / (4 * threads)));
     bandRows = std::clamp(bandRows_ > 0 ? bandRows_ : bandRows, 1, height_);
     const band::BandIndex index(pending_, height_, bandRows);
     ThreadPool::Shared().Run(index.Parts(), threads,

@@ -213,7 +213,7 @@ class Surface {
     // and a smaller one a single thread: handing bands out would cost more than it saves.
     void SetThreads(int threads) { threads_ = threads < 1 ? 1 : threads; }
     static int DefaultThreads();
-    // Rows of a band; 0 (the default) chooses about 512 KiB of them. One row a band turns every
+    // Rows of a band; 0 (the default) chooses 512 KiB to 1 MiB of them. One row a band turns every
     // economy of banding off, which tests compare against.
     void SetBandRows(int rows) { bandRows_ = rows < 0 ? 0 : rows; }
     // Whether finished rows are written with streaming stores, which do not read memory first but

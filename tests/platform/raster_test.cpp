@@ -474,8 +474,9 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
     for (Setting setting : {Setting{1, false}, Setting{3, true}}) {
         const int threads = setting.threads;
         std::mt19937 rng(20261222 + threads);
-        const int W = 1031, H = 1217;  // bands of 63 rows
+        const int W = 1031, H = 1217;
         Surface surface(W, H, kBack);
+        surface.SetBandRows(63);  // band edges through most shapes
         surface.SetThreads(threads);
         surface.SetStreaming(setting.stream);
         SurfaceDC dc(surface);
