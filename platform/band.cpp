@@ -21,10 +21,12 @@
 // - Commands are written in the order drawn. A box or a set of spans writes the same pixels on
 //   every row it covers (but for a pattern's phase): it goes into the representative of each kind
 //   whose rows it covers all alike, after splitting off the rows it covers from a kind it covers
-//   in part, and into the rows' own spans, of which it cuts off an end it covers instead. Other
-//   shapes (ellipses, lines, bitmaps) differ from row to row: a row they touch widens its own
-//   span to what they write, or leaves its kind. A copy of a bitmap reads the bitmap's pixels
-//   as they were at the call, which the surface keeps for it.
+//   in part, and into the rows' own spans, of which it cuts off an end it covers instead. With
+//   no kind left to split them off into, rows of a complete kind take it into spans of their own,
+//   as they take a shape's; rows of a partial kind leave it. Other shapes (ellipses, lines,
+//   bitmaps) differ from row to row: a row they touch widens its own span to what they write, or
+//   leaves its kind. A copy of a bitmap reads the bitmap's pixels as they were at the call, which
+//   the surface keeps for it.
 // - A row taking columns from its representative takes only those the command about to be
 //   written leaves alone; a row painted across the whole width by one colour joins a kind of that
 //   colour and copies nothing.
@@ -613,6 +615,9 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
     // How many of each kind's rows it covers, and in which phases.
     std::array<std::int32_t, kMaxKinds> covered{};
     std::array<std::uint8_t, kMaxKinds> phases{};
+    // The phases of a kind whose rows it covers stay in it without the write, for want of a kind
+    // to split them off into.
+    std::array<std::uint8_t, kMaxKinds> unwritten{};
     bool anyKind = false;
     for (std::int32_t y = ry0; y < ry1; ++y) {
         const int k = KindOf(y);
@@ -635,6 +640,12 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
                 std::int32_t y = ry0;
                 while (!inGroup(y)) ++y;
                 WriteRep(k, op, y);
+                continue;
+            }
+            if (target < 0 && Complete(k)) {
+                // They take it into spans of their own below, copying from the representative only
+                // the columns beside it, rather than the whole row.
+                unwritten[k] |= std::uint8_t(1u << phase);
                 continue;
             }
             std::int32_t first = -1;
@@ -669,6 +680,10 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
     for (std::int32_t y = ry0; y < ry1; ++y) {
         if (KindOf(y) < 0) {
             op.Write(RowOf(y), y);
+            continue;
+        }
+        if (unwritten[KindOf(y)] >> op.Phase(y) & 1) {
+            op.Write(Own(y, op.c.x0, op.c.x1, a, b), y);
             continue;
         }
         std::int32_t &lo = OwnLo(y), &hi = OwnHi(y);
