@@ -162,6 +162,16 @@ inline void Append(std::vector<T>& v, const T& x) {
         Grow(v);
     v.push_back(x);
 }
+
+// The extra record of an ellipse (its unclipped box) or a slanted line (its end points).
+Extra TwoPoints(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+    Extra e;
+    e.ax0 = x0;
+    e.ay0 = y0;
+    e.ax1 = x1;
+    e.ay1 = y1;
+    return e;
+}
 }  // namespace
 
 void Surface::FillSolid(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -187,8 +197,7 @@ void Surface::FillBox(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::in
     Command c{x0, y0, x1, y1, paint.pixel};
     Extra e;
     e.paint = paint;
-    c.extra = AddExtra(std::move(e));
-    pending_.push_back(c);
+    Record(c, std::move(e));
 }
 
 void Surface::FillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -197,17 +206,12 @@ void Surface::FillEllipse(std::int32_t x0, std::int32_t y0, std::int32_t x1, std
     Command c{x0, y0, x1, y1};
     c.kind = Command::Kind::Ellipse;
     if (!Clip(c.x0, c.y0, c.x1, c.y1, width_, height_)) return;
-    Extra e;
-    e.ax0 = x0;
-    e.ay0 = y0;
-    e.ax1 = x1;
-    e.ay1 = y1;
+    Extra e = TwoPoints(x0, y0, x1, y1);
     e.hasRim = rim != nullptr;
     e.hasInside = inside != nullptr;
     if (rim) e.paint = *rim;
     if (inside) e.inside = *inside;
-    c.extra = AddExtra(std::move(e));
-    pending_.push_back(c);
+    Record(c, std::move(e));
 }
 
 void Surface::Line(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -229,13 +233,7 @@ void Surface::SlantedLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std
               pixel};
     c.kind = Command::Kind::Line;
     if (!Clip(c.x0, c.y0, c.x1, c.y1, width_, height_)) return;
-    Extra e;
-    e.ax0 = x0;
-    e.ay0 = y0;
-    e.ax1 = x1;
-    e.ay1 = y1;
-    c.extra = AddExtra(std::move(e));
-    pending_.push_back(c);
+    Record(c, TwoPoints(x0, y0, x1, y1));
 }
 
 void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, Surface& src,
@@ -259,9 +257,7 @@ void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t 
         e.sourceWidth = src.width_;
         e.ax0 = offX;
         e.ay0 = offY;
-        c.extra = AddExtra(std::move(e));
-        pending_.push_back(c);
-        return;
+        return Record(c, std::move(e));
     }
     src.Flush();
     if (src.layout_ == layout_) {
@@ -284,8 +280,7 @@ void Surface::Blit(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t 
         e.ax0 = -dx0;
         e.ay0 = -dy0;
     }
-    c.extra = AddExtra(std::move(e));
-    pending_.push_back(c);
+    Record(c, std::move(e));
 }
 
 // A copy of rows made on demand joins the copy recorded just before from the same rows when it
@@ -311,6 +306,11 @@ bool Surface::JoinCopy(const Command& c, const Surface& src, std::int32_t offX, 
 std::int32_t Surface::AddExtra(Extra extra) {
     extras_.push_back(std::move(extra));
     return std::int32_t(extras_.size() - 1);
+}
+
+void Surface::Record(Command c, Extra extra) {
+    c.extra = AddExtra(std::move(extra));
+    pending_.push_back(c);
 }
 
 // [SECTION] Flushing ----------------------------------------------------------------------------

@@ -222,6 +222,8 @@ class Surface {
 
   private:
     std::int32_t AddExtra(band::Extra extra);
+    // A command and its extra record, after the others.
+    void Record(band::Command c, band::Extra extra);
     bool JoinCopy(const band::Command& c, const Surface& src, std::int32_t offX, std::int32_t offY);
     void MakeRows();
     band::Command* SetToJoin(std::int32_t y0, std::int32_t y1);
