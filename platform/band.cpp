@@ -128,15 +128,17 @@ void FillSpan(std::uint32_t* row, std::int32_t y, std::int32_t x0, std::int32_t 
 struct Span {
     std::int64_t lo, hi;
 };
-Span EllipseRow(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, std::int64_t y) {
+// Wide holds the products: four factors of up to the box's sides.
+template <class Wide>
+Span EllipseRowIn(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, std::int64_t y) {
     if (y < t || y >= b) return {0, 0};
     const std::int64_t wd = r - l, hd = b - t;
     // (2x + 1 - (l + r))^2 hd^2 + (2y + 1 - (t + b))^2 wd^2 <= wd^2 hd^2
     const std::int64_t e = 2 * y + 1 - (t + b);
-    const __int128 hd2 = __int128(hd) * hd;
-    const __int128 rem = __int128(wd) * wd * (hd2 - __int128(e) * e);
+    const Wide hd2 = Wide(hd) * hd;
+    const Wide rem = Wide(wd) * wd * (hd2 - Wide(e) * e);
     if (rem < 0) return {0, 0};
-    auto fits = [&](std::int64_t d) { return __int128(d) * d * hd2 <= rem; };
+    auto fits = [&](std::int64_t d) { return Wide(d) * d * hd2 <= rem; };
     std::int64_t d = std::int64_t(std::sqrt(double(rem) / double(hd2)));
     while (d > 0 && !fits(d)) --d;
     while (fits(d + 1)) ++d;
@@ -146,6 +148,12 @@ Span EllipseRow(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, 
     const std::int64_t lo = -floorDiv2(-(c - d));  // ceil((c - d) / 2)
     const std::int64_t hi = floorDiv2(c + d) + 1;
     return {lo, hi};
+}
+Span EllipseRow(std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b, std::int64_t y) {
+    // Below 2^15 a side every product fits in 61 bits, the search one past the half width too.
+    constexpr std::int64_t kNarrow = std::int64_t(1) << 15;
+    return r - l < kNarrow && b - t < kNarrow ? EllipseRowIn<std::int64_t>(l, t, r, b, y)
+                                              : EllipseRowIn<__int128>(l, t, r, b, y);
 }
 
 // The rim and inside of an ellipse on one row, clipped to [cx0, cx1): rim [lo, ilo) and

@@ -32,10 +32,11 @@ struct Box {
 // Whether the centre of pixel (x, y) lies in the ellipse inscribed in the box. With w and h the
 // box's sides and the centres doubled to stay in integers:
 // (2x + 1 - l - r)^2 h^2 + (2y + 1 - t - b)^2 w^2 <= w^2 h^2.
+// The products take more than 64 bits for boxes near the whole range of coordinates.
 bool InEllipse(const Box& e, int x, int y) {
-    const std::int64_t w = e.r - e.l, h = e.b - e.t;
+    const __int128 w = e.r - e.l, h = e.b - e.t;
     if (w <= 0 || h <= 0) return false;
-    const std::int64_t dx = 2 * x + 1 - e.l - e.r, dy = 2 * y + 1 - e.t - e.b;
+    const __int128 dx = 2 * x + 1 - e.l - e.r, dy = 2 * y + 1 - e.t - e.b;
     return dx * dx * h * h + dy * dy * w * w <= w * w * h * h;
 }
 
@@ -113,6 +114,39 @@ INSTANTIATE_TEST_SUITE_P(Tools, EllipseSweep,
                                            Tools{false, true, "NullPen"},
                                            Tools{false, false, "NullPenAndBrush"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Boxes as wide or as tall as coordinates go, clipped to a small screen that shows an end of the
+// ellipse, or lies inside one that spans the whole range.
+TEST(Ellipse, HugeBoxesFollowTheRuleWhereTheyMeetTheScreen) {
+    constexpr int W = 160, H = 120;
+    const Box boxes[] = {
+        {-32768, 10, 150, 110},         // its right end, 32918 wide
+        {-32700, 40, 60, 100},          // the same, 32760 wide
+        {10, -32768, 110, 150},         // its bottom, 32918 high
+        {-32768, -32768, 32767, 32767}  // the whole range
+    };
+    for (const Box& box : boxes)
+        for (const Tools tools :
+             {Tools{true, true, "PenAndBrush"}, Tools{false, true, "NullPen"}}) {
+            Surface surface(W, H, kBack);
+            {
+                SurfaceDC dc(surface);
+                const HBRUSH red = CreateSolidBrush(kBrush);
+                SelectObject(dc.get(),
+                             tools.pen ? GetStockObject(WHITE_PEN) : GetStockObject(NULL_PEN));
+                SelectObject(dc.get(), red);
+                Ellipse(dc.get(), std::int16_t(box.l), std::int16_t(box.t), std::int16_t(box.r),
+                        std::int16_t(box.b));
+                SelectObject(dc.get(), GetStockObject(BLACK_PEN));
+                SelectObject(dc.get(), GetStockObject(WHITE_BRUSH));
+                DeleteObject(red);
+            }
+            const std::string name = std::to_string(box.r - box.l) + "x" +
+                                     std::to_string(box.b - box.t) + "-" + tools.name;
+            EXPECT_TRUE(kxtest::ImagesMatch(kxtest::ImageOf(surface),
+                                            Expected(W, H, box, tools.pen, tools.brush), name));
+        }
+}
 
 // What holds of any ellipse painted with a brush, checked on the painted pixels alone: it stays
 // inside its box and reaches the box's sides through its middle row or column when there is one;
