@@ -1,6 +1,7 @@
-// The ellipse at every size from 1 x 1 to 40 x 40, with and without pen and brush: the painted
-// pixels against a small model of the rule, and the properties an inscribed ellipse has whatever
-// its size (inside its box, symmetric, unbroken rows and columns, its area, its outline).
+// The ellipse at every size from 1 x 1 to 40 x 40, with and without pen and brush, and in boxes as
+// big as coordinates go: the painted pixels against a small model of the rule, and the properties
+// an inscribed ellipse has whatever its size (inside its box, symmetric, unbroken rows and
+// columns, its area, its outline).
 #include <gtest/gtest.h>
 
 #include <cmath>
