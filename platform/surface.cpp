@@ -145,6 +145,10 @@ inline bool Surface::Single(const Command& c) const {
 // Out of line: the record it makes is big, and the calls that join a set need none.
 void Surface::StartSpans(Command& single) {
     Extra e;
+    if (!spareSets_.empty()) {
+        e = std::move(spareSets_.back());
+        spareSets_.pop_back();
+    }
     e.pieces.push_back({single.x0, single.x1, single.pixel});
     single.kind = Command::Kind::Spans;
     single.extra = AddExtra(std::move(e));
@@ -356,6 +360,13 @@ void Surface::Flush() {
     ThreadPool::Shared().Run(index.Parts(), threads,
                              [&](int part) { band::Rasterise(frame, index, part); });
     pending_.clear();
+    for (Extra& e : extras_)
+        if (e.pieces.capacity() > 0) {
+            Extra spare;
+            spare.pieces = std::move(e.pieces);
+            spare.pieces.clear();
+            spareSets_.push_back(std::move(spare));
+        }
     extras_.clear();
 }
 

@@ -243,6 +243,9 @@ class Surface {
     std::shared_ptr<const RowSource> rows_;
     std::vector<band::Command> pending_;
     std::vector<band::Extra> extras_;
+    // The storage of flushed sets of spans, kept for the next frame's: a set of a few thousand
+    // columns then grows no more, and its memory does not go round the allocator.
+    std::vector<band::Extra> spareSets_;
 };
 
 }  // namespace platform
