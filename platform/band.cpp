@@ -27,6 +27,9 @@
 //   bitmaps) differ from row to row: a row they touch widens its own span to what they write, or
 //   leaves its kind. A copy of a bitmap reads the bitmap's pixels as they were at the call, which
 //   the surface keeps for it.
+// - An ellipse leaves alone the rows of it that boxes, sets of spans without gaps or copies drawn
+//   later in the band cover whole: those write every pixel in their bounds, and the rows may stay
+//   of their kind until then.
 // - A row taking columns from its representative takes only those the command about to be
 //   written leaves alone; a row painted across the whole width by one colour joins a kind of that
 //   colour and copies nothing.
@@ -307,6 +310,8 @@ struct Scratch {
     std::vector<std::uint8_t> masks;
     // A made row's copy across the whole width, for a row not written yet.
     std::vector<const Extra*> madeBy;
+    // Columns of each row that boxes drawn after the shape being written cover.
+    std::vector<std::int32_t> coverLo, coverHi;
     MadeRows made;
 };
 
@@ -318,7 +323,8 @@ void Reserve(std::vector<T, A>& v, std::size_t n) {
 class Band {
   public:
     Band(const Frame& frame, std::int32_t y0, std::int32_t y1);
-    void Paint(const Command& c, const Extra* e);
+    // `later`: the band's commands after this one, by index.
+    void Paint(const Command& c, const Extra* e, std::span<const std::int32_t> later);
     void Finish();
 
   private:
@@ -350,6 +356,10 @@ class Band {
         return ScratchApart() ? s_.rows.data() + std::size_t(y - by0_) * width_ : MemoryRow(y);
     }
     const Extra*& MadeBy(std::int32_t y) { return s_.madeBy[std::size_t(y - by0_)]; }
+    // After FindCovers: whether later boxes cover columns [lo, hi) of row y.
+    bool Covered(std::int32_t y, std::int32_t lo, std::int32_t hi) const {
+        return s_.coverLo[std::size_t(y - by0_)] <= lo && hi <= s_.coverHi[std::size_t(y - by0_)];
+    }
     // A row with an inlay takes columns [InLo, InHi) of its own span from the inlay's
     // representative instead of its scratch row.
     std::int8_t& InlayOf(std::int32_t y) { return s_.inlay[std::size_t(y - by0_)]; }
@@ -379,7 +389,10 @@ class Band {
     void WriteRep(int k, const RowOp& op, std::int32_t y);
     void PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1);
     void PaintWholeRows(std::uint32_t pixel, std::int32_t ry0, std::int32_t ry1);
-    void PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1);
+    bool FindCovers(const Command& shape, std::int32_t ry0, std::int32_t ry1,
+                    std::span<const std::int32_t> later);
+    void PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1,
+                      std::span<const std::int32_t> later);
     void PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1);
     void PaintBlit(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1);
 
@@ -387,6 +400,8 @@ class Band {
                    std::int32_t x1, bool stream);
 
     std::uint32_t* pixels_;
+    std::span<const Command> commands_;
+    std::span<const Extra> extras_;
     std::int32_t width_, by0_, by1_;
     PixelLayout layout_;
     bool stream_;
@@ -403,6 +418,8 @@ Scratch& ThreadScratch() {
 
 Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
     : pixels_(frame.pixels),
+      commands_(frame.commands),
+      extras_(frame.extras),
       width_(frame.width),
       by0_(y0),
       by1_(y1),
@@ -421,6 +438,8 @@ Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
     Reserve(s_.ownLo, rows);
     Reserve(s_.ownHi, rows);
     Reserve(s_.madeBy, rows);
+    Reserve(s_.coverLo, rows);
+    Reserve(s_.coverHi, rows);
     Reserve(s_.inlay, rows);
     Reserve(s_.inLo, rows);
     Reserve(s_.inHi, rows);
@@ -776,7 +795,7 @@ void Band::Finish() {
 
 // [SECTION] Commands ----------------------------------------------------------------------------
 
-void Band::Paint(const Command& c, const Extra* e) {
+void Band::Paint(const Command& c, const Extra* e, std::span<const std::int32_t> later) {
     if (c.y1 <= by0_ || c.y0 >= by1_) return;
     const std::int32_t ry0 = std::max(c.y0, by0_), ry1 = std::min(c.y1, by1_);
     switch (c.kind) {
@@ -784,7 +803,7 @@ void Band::Paint(const Command& c, const Extra* e) {
         case Command::Kind::Spans:
             return PaintAlike(RowOp{c, e}, ry0, ry1);
         case Command::Kind::Ellipse:
-            return PaintEllipse(c, *e, ry0, ry1);
+            return PaintEllipse(c, *e, ry0, ry1, later);
         case Command::Kind::Line:
             return PaintLine(c, *e, ry0, ry1);
         case Command::Kind::Blit:
@@ -792,11 +811,51 @@ void Band::Paint(const Command& c, const Extra* e) {
     }
 }
 
-void Band::PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1) {
+// Boxes, sets of spans without gaps and copies (clipped to their source when drawn) write every
+// pixel in their bounds: what a shape writes on a row under one drawn later is never seen. Marks,
+// for rows [ry0, ry1) of a shape, the columns that later ones cover (two that overlap cover their
+// union); false when none does.
+bool Band::FindCovers(const Command& shape, std::int32_t ry0, std::int32_t ry1,
+                      std::span<const std::int32_t> later) {
+    bool any = false;
+    // A shape under a card's bars finds them among the first; a band of many shapes would pass
+    // over all of them for each.
+    for (const std::int32_t i : later.first(std::min<std::size_t>(later.size(), 256))) {
+        const Command& d = commands_[std::size_t(i)];
+        const bool whole =
+            d.kind == Command::Kind::Box || d.kind == Command::Kind::Blit ||
+            (d.kind == Command::Kind::Spans && !extras_[std::size_t(d.extra)].dense.empty() &&
+             extras_[std::size_t(d.extra)].mask.empty());
+        if (!whole || d.y1 <= ry0 || d.y0 >= ry1 || d.x1 <= shape.x0 || d.x0 >= shape.x1) continue;
+        if (!any) {
+            std::fill(s_.coverLo.begin() + (ry0 - by0_), s_.coverLo.begin() + (ry1 - by0_), 0);
+            std::fill(s_.coverHi.begin() + (ry0 - by0_), s_.coverHi.begin() + (ry1 - by0_), 0);
+            any = true;
+        }
+        for (std::int32_t y = std::max(d.y0, ry0); y < std::min(d.y1, ry1); ++y) {
+            std::int32_t& lo = s_.coverLo[std::size_t(y - by0_)];
+            std::int32_t& hi = s_.coverHi[std::size_t(y - by0_)];
+            if (d.x0 <= hi && lo <= d.x1) {
+                lo = std::min(lo, d.x0);
+                hi = std::max(hi, d.x1);
+            } else if (d.x1 - d.x0 > hi - lo) {
+                lo = d.x0;
+                hi = d.x1;
+            }
+        }
+    }
+    return any;
+}
+
+void Band::PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std::int32_t ry1,
+                        std::span<const std::int32_t> later) {
+    // With kinds, the rows under later boxes are left to them: such a row may keep its kind
+    // until then, and be copied once from a representative instead of holding the shape.
+    const bool covers = alike_ && FindCovers(c, ry0, ry1, later);
     EllipseRows rows(e, ry0, c.x0, c.x1);
     for (std::int32_t y = ry0; y < ry1; ++y, rows.Next()) {
         const EllipseSpans s = rows.Spans();
-        if (s.Empty()) continue;
+        if (s.Empty() || (covers && Covered(y, s.lo, s.hi))) continue;
         // With an inside the whole span is written, so the row leaving its kind skips it.
         std::uint32_t* row = Own(y, s.lo, s.hi, e.hasInside ? s.lo : 0, e.hasInside ? s.hi : 0);
         if (e.hasRim) {
@@ -965,9 +1024,11 @@ void Rasterise(const Frame& frame, const BandIndex& index, int part) {
     for (int b : bands) {
         if (b < 0) continue;
         Band band(frame, index.Top(b), index.Bottom(b));
-        for (std::int32_t i : index.Commands(b)) {
-            const Command& c = frame.commands[std::size_t(i)];
-            band.Paint(c, c.extra >= 0 ? &frame.extras[std::size_t(c.extra)] : nullptr);
+        const std::span<const std::int32_t> commands = index.Commands(b);
+        for (std::size_t j = 0; j < commands.size(); ++j) {
+            const Command& c = frame.commands[std::size_t(commands[j])];
+            band.Paint(c, c.extra >= 0 ? &frame.extras[std::size_t(c.extra)] : nullptr,
+                       commands.subspan(j + 1));
         }
         band.Finish();
     }

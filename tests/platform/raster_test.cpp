@@ -681,104 +681,168 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
 // it, or are patterned, the outline of another ellipse and a line across it, a row across the
 // whole width, a second filled ellipse beside it on the same rows, and sets of boxes on the same
 // rows drawn right to left, apart or overlapping.
-TEST(Banding, TheInsideOfAFilledEllipseTakesEveryShapeDrawnOverIt) {
+// Shapes drawn on a surface and into a model of its pixels by the rules, side by side.
+class Modelled {
+  public:
     struct Setting {
         int threads, bandRows;
         bool stream;
     };
+    Modelled(int W, int H, Setting setting)
+        : W(W), H(H), surface_(W, H, kBack), dc_(surface_), model_(std::size_t(W) * H, kBack) {
+        surface_.SetThreads(setting.threads);
+        surface_.SetBandRows(setting.bandRows);
+        surface_.SetStreaming(setting.stream);
+    }
+    void Ellipse(int l, int t, int r, int b, COLORREF rim, const COLORREF* inside) {
+        const HPEN pen = CreatePen(PS_SOLID, 1, rim);
+        const HBRUSH brush = inside ? CreateSolidBrush(*inside) : HBRUSH(0);
+        SelectObject(hdc(), pen);
+        SelectObject(hdc(), brush ? brush : HBRUSH(GetStockObject(NULL_BRUSH)));
+        platform::Ellipse(hdc(), std::int16_t(l), std::int16_t(t), std::int16_t(r),
+                          std::int16_t(b));
+        SelectObject(hdc(), GetStockObject(BLACK_PEN));
+        SelectObject(hdc(), GetStockObject(WHITE_BRUSH));
+        DeleteObject(pen);
+        if (brush) DeleteObject(brush);
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) {
+                if (!InEllipse(l, t, r, b, x, y)) continue;
+                const bool edge =
+                    !InEllipse(l, t, r, b, x - 1, y) || !InEllipse(l, t, r, b, x + 1, y) ||
+                    !InEllipse(l, t, r, b, x, y - 1) || !InEllipse(l, t, r, b, x, y + 1);
+                if (edge)
+                    Set(x, y, rim);
+                else if (inside)
+                    Set(x, y, *inside);
+            }
+    }
+    // A box with the null pen fills [l, r - 1) x [t, b - 1); with a pattern, cell (x, y) % 8.
+    void Box(int l, int t, int r, int b, COLORREF c, bool patterned) {
+        std::vector<COLORREF> cells(64, c);
+        HBRUSH brush;
+        if (patterned) {
+            for (std::size_t i = 0; i < cells.size(); ++i)
+                cells[i] = COLORREF(0x0A0B0C * (i % 5 + 1));
+            const HBITMAP bmp = CreateBitmapFromPixels(8, 8, cells);
+            LOGBRUSH lb{BS_PATTERN, 0, std::int16_t(bmp)};
+            brush = CreateBrushIndirect(&lb);
+            DeleteObject(bmp);
+        } else {
+            brush = CreateSolidBrush(c);
+        }
+        SelectObject(hdc(), brush);
+        SelectObject(hdc(), GetStockObject(NULL_PEN));
+        Rectangle(hdc(), std::int16_t(l), std::int16_t(t), std::int16_t(r), std::int16_t(b));
+        SelectObject(hdc(), GetStockObject(WHITE_BRUSH));
+        DeleteObject(brush);
+        for (int y = t; y < b - 1; ++y)
+            for (int x = l; x < r - 1; ++x) Set(x, y, cells[std::size_t(y % 8 * 8 + x % 8)]);
+    }
+    // A pen's line from (x0, y0) on, n pixels in steps of (dx, dy): the end point is left out.
+    void Line(int x0, int y0, int dx, int dy, int n, COLORREF c) {
+        const HPEN pen = CreatePen(PS_SOLID, 1, c);
+        SelectObject(hdc(), pen);
+        MoveTo(hdc(), std::int16_t(x0), std::int16_t(y0));
+        LineTo(hdc(), std::int16_t(x0 + dx * n), std::int16_t(y0 + dy * n));
+        SelectObject(hdc(), GetStockObject(BLACK_PEN));
+        DeleteObject(pen);
+        for (int i = 0; i < n; ++i) Set(x0 + dx * i, y0 + dy * i, c);
+    }
+    // A w x h bitmap of one colour copied to (x, y).
+    void Copy(int x, int y, int w, int h, COLORREF c) {
+        const HBITMAP bmp =
+            CreateBitmapFromPixels(w, h, std::vector<COLORREF>(std::size_t(w) * h, c));
+        const HDC mem = CreateCompatibleDC(hdc());
+        const HGDIOBJ old = SelectObject(mem, bmp);
+        BitBlt(hdc(), std::int16_t(x), std::int16_t(y), std::int16_t(w), std::int16_t(h), mem, 0, 0,
+               SRCCOPY);
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i) Set(i, j, c);
+    }
+    bool Matches(const std::string& name) {
+        return kxtest::ImagesMatch(kxtest::ImageOf(surface_), kxtest::Image{W, H, model_}, name);
+    }
+    const int W, H;
+
+  private:
+    HDC hdc() const { return dc_.get(); }
+    void Set(int x, int y, COLORREF c) {
+        if (x >= 0 && y >= 0 && x < W && y < H) model_[std::size_t(y) * W + x] = c;
+    }
+    Surface surface_;
+    SurfaceDC dc_;
+    std::vector<COLORREF> model_;
+};
+
+TEST(Banding, TheInsideOfAFilledEllipseTakesEveryShapeDrawnOverIt) {
+    using Setting = Modelled::Setting;
     for (Setting setting : {Setting{1, 8, false}, Setting{3, 5, true}, Setting{1, 0, false}}) {
         const int W = 96, H = 64;
-        Surface surface(W, H, kBack);
-        surface.SetThreads(setting.threads);
-        surface.SetBandRows(setting.bandRows);
-        surface.SetStreaming(setting.stream);
-        SurfaceDC dc(surface);
-        const HDC hdc = dc.get();
-        std::vector<COLORREF> model(std::size_t(W) * H, kBack);
-        auto set = [&](int x, int y, COLORREF c) {
-            if (x >= 0 && y >= 0 && x < W && y < H) model[std::size_t(y) * W + x] = c;
-        };
-        auto ellipse = [&](int l, int t, int r, int b, COLORREF rim, const COLORREF* inside) {
-            const HPEN pen = CreatePen(PS_SOLID, 1, rim);
-            const HBRUSH brush = inside ? CreateSolidBrush(*inside) : HBRUSH(0);
-            SelectObject(hdc, pen);
-            SelectObject(hdc, brush ? brush : HBRUSH(GetStockObject(NULL_BRUSH)));
-            Ellipse(hdc, std::int16_t(l), std::int16_t(t), std::int16_t(r), std::int16_t(b));
-            SelectObject(hdc, GetStockObject(BLACK_PEN));
-            SelectObject(hdc, GetStockObject(WHITE_BRUSH));
-            DeleteObject(pen);
-            if (brush) DeleteObject(brush);
-            for (int y = t; y < b; ++y)
-                for (int x = l; x < r; ++x) {
-                    if (!InEllipse(l, t, r, b, x, y)) continue;
-                    const bool edge =
-                        !InEllipse(l, t, r, b, x - 1, y) || !InEllipse(l, t, r, b, x + 1, y) ||
-                        !InEllipse(l, t, r, b, x, y - 1) || !InEllipse(l, t, r, b, x, y + 1);
-                    if (edge)
-                        set(x, y, rim);
-                    else if (inside)
-                        set(x, y, *inside);
-                }
-        };
-        // A box with the null pen fills [l, r - 1) x [t, b - 1); with a pattern, cell (x, y) % 8.
-        auto box = [&](int l, int t, int r, int b, COLORREF c, bool patterned) {
-            std::vector<COLORREF> cells(64, c);
-            HBRUSH brush;
-            if (patterned) {
-                for (std::size_t i = 0; i < cells.size(); ++i)
-                    cells[i] = COLORREF(0x0A0B0C * (i % 5 + 1));
-                const HBITMAP bmp = CreateBitmapFromPixels(8, 8, cells);
-                LOGBRUSH lb{BS_PATTERN, 0, std::int16_t(bmp)};
-                brush = CreateBrushIndirect(&lb);
-                DeleteObject(bmp);
-            } else {
-                brush = CreateSolidBrush(c);
-            }
-            SelectObject(hdc, brush);
-            SelectObject(hdc, GetStockObject(NULL_PEN));
-            Rectangle(hdc, std::int16_t(l), std::int16_t(t), std::int16_t(r), std::int16_t(b));
-            SelectObject(hdc, GetStockObject(WHITE_BRUSH));
-            DeleteObject(brush);
-            for (int y = t; y < b - 1; ++y)
-                for (int x = l; x < r - 1; ++x) set(x, y, cells[std::size_t(y % 8 * 8 + x % 8)]);
-        };
-        // A pen's line from (x0, y0) on, n pixels in steps of (dx, dy): the end point is left
-        // out.
-        auto line = [&](int x0, int y0, int dx, int dy, int n, COLORREF c) {
-            const HPEN pen = CreatePen(PS_SOLID, 1, c);
-            SelectObject(hdc, pen);
-            MoveTo(hdc, std::int16_t(x0), std::int16_t(y0));
-            LineTo(hdc, std::int16_t(x0 + dx * n), std::int16_t(y0 + dy * n));
-            SelectObject(hdc, GetStockObject(BLACK_PEN));
-            DeleteObject(pen);
-            for (int i = 0; i < n; ++i) set(x0 + dx * i, y0 + dy * i, c);
-        };
-
+        Modelled m(W, H, setting);
         const COLORREF black = 0x000000, navy = 0x800000;
-        box(0, 0, W + 1, H + 1, 0x404040, false);  // rows alike, as a pattern's background
-        ellipse(6, 2, 90, 62, 0xFFFFFF, &black);
-        for (int x = 3; x < W; x += 12) line(x, 0, 0, 1, H, 0x00FF00);   // a few columns
-        for (int x = 40; x < 60; x += 2) line(x, 0, 0, 1, H, 0x0000FF);  // every other one
-        box(0, 10, 30, 16, 0x00FFFF, false);   // over the left end of the inside
-        box(29, 10, 41, 16, 0xFF00FF, false);  // and on from there
-        box(50, 18, 56, 22, 0xFFFF00, false);  // within it
-        box(20, 24, 70, 29, 0, true);          // a pattern over part of it
-        for (int x = 20; x < 28; x += 3) line(x, 44, 0, 1, 6, 0xFF0000);  // over some of its rows
-        line(0, 31, 1, 0, W, 0x808080);  // a row across the whole width
-        ellipse(30, 33, 66, 60, 0x00FFFF, nullptr);
-        line(2, 29, 1, 1, 12, 0xFF8000);  // from outside the inside, on the row just painted
-        ellipse(60, 40, 95, 63, 0x0080FF, &navy);  // beside the first one's inside
-        box(70, 16, 75, 32, 0, true);              // a pattern over all of its rows in a band
+        m.Box(0, 0, W + 1, H + 1, 0x404040, false);  // rows alike, as a pattern's background
+        m.Ellipse(6, 2, 90, 62, 0xFFFFFF, &black);
+        for (int x = 3; x < W; x += 12) m.Line(x, 0, 0, 1, H, 0x00FF00);   // a few columns
+        for (int x = 40; x < 60; x += 2) m.Line(x, 0, 0, 1, H, 0x0000FF);  // every other one
+        m.Box(0, 10, 30, 16, 0x00FFFF, false);   // over the left end of the inside
+        m.Box(29, 10, 41, 16, 0xFF00FF, false);  // and on from there
+        m.Box(50, 18, 56, 22, 0xFFFF00, false);  // within it
+        m.Box(20, 24, 70, 29, 0, true);          // a pattern over part of it
+        for (int x = 20; x < 28; x += 3) m.Line(x, 44, 0, 1, 6, 0xFF0000);  // over some of its rows
+        m.Line(0, 31, 1, 0, W, 0x808080);  // a row across the whole width
+        m.Ellipse(30, 33, 66, 60, 0x00FFFF, nullptr);
+        m.Line(2, 29, 1, 1, 12, 0xFF8000);  // from outside the inside, on the row just painted
+        m.Ellipse(60, 40, 95, 63, 0x0080FF, &navy);  // beside the first one's inside
+        m.Box(70, 16, 75, 32, 0, true);              // a pattern over all of its rows in a band
         // Boxes apart on the same rows, drawn right to left, across the ends of those rows'
         // columns of their own.
-        for (int l : {88, 58, 9, 1}) box(l, 46, l + 6, 51, 0x20C020, false);
+        for (int l : {88, 58, 9, 1}) m.Box(l, 46, l + 6, 51, 0x20C020, false);
         // And overlapping, right to left: where two overlap, the one drawn last shows.
         for (int l : {80, 40, 36, 2})
-            box(l, 53, l + 8, 56, COLORREF(0x101010 * (l % 7 + 1)), false);
+            m.Box(l, 53, l + 8, 56, COLORREF(0x101010 * (l % 7 + 1)), false);
 
-        ASSERT_TRUE(kxtest::ImagesMatch(
-            kxtest::ImageOf(surface), kxtest::Image{W, H, model},
-            "inside-" + std::to_string(setting.threads) + "-" + std::to_string(setting.bandRows)));
+        ASSERT_TRUE(m.Matches("inside-" + std::to_string(setting.threads) + "-" +
+                              std::to_string(setting.bandRows)));
+    }
+}
+
+// An ellipse's rows that boxes drawn later cover whole are the boxes' alone; where a box, or a
+// pair of them, leaves a pixel of the row, the ellipse shows there. A set of columns with gaps
+// covers nothing, a copied bitmap all of its box, and a box drawn before the ellipse nothing.
+TEST(Banding, AnEllipseShowsWhereBoxesDrawnLaterLeaveAnyOfItsRow) {
+    using Setting = Modelled::Setting;
+    for (Setting setting : {Setting{1, 8, false}, Setting{3, 5, true}, Setting{1, 0, false}}) {
+        const int W = 96, H = 64, l = 6, t = 2, r = 90, b = 62;
+        Modelled m(W, H, setting);
+        // The ellipse's columns on row y: [lo, hi).
+        auto lo = [&](int y) {
+            int x = l;
+            while (!InEllipse(l, t, r, b, x, y)) ++x;
+            return x;
+        };
+        auto hi = [&](int y) { return l + r - lo(y); };
+        const COLORREF black = 0x000000, green = 0x00C000, red = 0x0000FF;
+        m.Box(0, 0, W + 1, H + 1, 0x404040, false);  // rows alike, as a pattern's background
+        m.Box(0, 48, W + 1, 52, red, false);         // before the ellipse: it shows over it
+        m.Ellipse(l, t, r, b, 0xFFFFFF, &black);
+        m.Box(lo(4), 4, hi(4) + 1, 6, green, false);       // just its row
+        m.Box(lo(8) + 1, 8, hi(8) + 1, 10, green, false);  // all but its first pixel
+        m.Box(lo(12), 12, hi(12), 14, green, false);       // all but its last
+        m.Box(lo(16) - 3, 16, 40, 18, green, false);       // two boxes that touch: one set
+        m.Box(39, 16, hi(16) + 3, 18, red, false);
+        m.Box(lo(20) - 1, 20, 30, 23, green, true);  // a pattern, and a box on from it
+        m.Box(29, 20, hi(20) + 1, 23, red, false);
+        m.Box(lo(24) - 3, 24, 40, 26, green, true);  // a pattern, and a box a column apart
+        m.Box(40, 24, hi(24) + 3, 26, red, false);
+        for (int x = 0; x < W; x += 2) m.Line(x, 28, 0, 1, 4, green);  // every other column
+        m.Copy(0, 34, W, 3, green);                                    // a bitmap across
+        m.Copy(lo(40) + 1, 40, hi(40) - lo(40), 2, red);               // and one a pixel short
+        ASSERT_TRUE(m.Matches("covered-" + std::to_string(setting.threads) + "-" +
+                              std::to_string(setting.bandRows)));
     }
 }
 
