@@ -342,13 +342,13 @@ void Surface::Flush() {
     frame.economies.stream = streaming_ >= 0 ? streaming_ == 1 : band::TooBigForCache(pixels);
     const bool large = pixels >= (std::size_t(1) << 22);
     const int threads = threads_ > 0 ? threads_ : (large ? DefaultThreads() : 1);
-    // Bands of 512 KiB to 1 MiB of rows: most of a band's rows are written only at its end, from
+    // Bands of 512 KiB to 2 MiB of rows: most of a band's rows are written only at its end, from
     // a representative, so what stays in the core's cache is the representatives and the few rows
     // of their own; fewer bands pass over the commands and fill the representatives of shapes
     // across the whole height fewer times. The taller ones only while each thread still gets
     // sixteen or so, to share out.
     const int base = 131072 / width_;
-    int bandRows = std::clamp(height_ / (16 * threads), base, 2 * base);
+    int bandRows = std::clamp(height_ / (16 * threads), base, 4 * base);
     // Boxes and span sets alone leave every row to its representative until the end, so taller
     // bands cost no cache; they stay short enough to give each thread a few.
     if (std::all_of(pending_.begin(), pending_.end(), [](const band::Command& c) {
