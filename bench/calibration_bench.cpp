@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/frame_fill.h"
 #include "platform/desktop.h"
 #include "platform/surface.h"
 #include "shell/calibration/client.h"
@@ -34,14 +35,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace calibration;
 
-struct Size {
-    int w, h;
-};
+using bench::Size;
+using bench::SizeName;
 constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}};
-
-std::string SizeName(Size s) {
-    return std::to_string(s.w) + "x" + std::to_string(s.h);
-}
 
 std::string Message(int n) {
     const std::string v = std::to_string(n % 1024);
@@ -54,16 +50,7 @@ std::string Message(int n) {
 double fillSeconds[std::size(kSizes)] = {};
 
 void Fill(benchmark::State& state, std::size_t which) {
-    const Size s = kSizes[which];
-    std::vector<std::uint32_t> frame(std::size_t(s.w) * s.h);
-    std::uint32_t colour = 0xFF404040u;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        std::fill_n(frame.data(), frame.size(), colour++);
-        benchmark::ClobberMemory();
-    }
-    const std::chrono::duration<double> elapsed = Clock::now() - start;
-    fillSeconds[which] = elapsed.count() / double(state.iterations());
+    fillSeconds[which] = bench::TimeFills(state, kSizes[which]);
 }
 
 void MessageToPixels(benchmark::State& state, std::size_t which) {

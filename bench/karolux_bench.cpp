@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/frame_fill.h"
 #include "platform/band.h"
 #include "platform/desktop.h"
 #include "platform/surface.h"
@@ -36,14 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Size {
-    int w, h;
-};
+using bench::Size;
+using bench::SizeName;
 constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
-
-std::string SizeName(Size s) {
-    return std::to_string(s.w) + "x" + std::to_string(s.h);
-}
 
 // Seconds per fill of each frame size: the median of the fill entry's repetitions in this run,
 // or when a filter left that entry out, of repetitions of its own.
@@ -92,16 +88,8 @@ class FillTimes {
 };
 
 void Fill(benchmark::State& state, Size s, FillTimes& fills) {
-    std::vector<std::uint32_t> frame(std::size_t(s.w) * s.h);
-    std::uint32_t colour = 0xFF404040u;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        std::fill_n(frame.data(), frame.size(), colour++);
-        benchmark::ClobberMemory();
-    }
-    const std::chrono::duration<double> elapsed = Clock::now() - start;
-    fills.Record(s, std::int64_t(state.iterations()), elapsed.count() / double(state.iterations()));
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frame.size()) * 4);
+    const double seconds = bench::TimeFills(state, s);
+    fills.Record(s, std::int64_t(state.iterations()), seconds);
 }
 
 // The physical limit: stores that go to memory without reading it first, as the rasteriser
