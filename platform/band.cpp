@@ -215,6 +215,14 @@ struct RowOp {
     int Phase(std::int32_t y) const {
         return Patterned() ? (y - e->paint.originY) & (e->phaseRows - 1) : 0;
     }
+    // The phases of rows [y0, y1), one bit each.
+    unsigned Phases(std::int32_t y0, std::int32_t y1) const {
+        if (!Patterned()) return 1;
+        if (y1 - y0 >= e->phaseRows) return (1u << e->phaseRows) - 1;
+        unsigned bits = 0;
+        for (std::int32_t y = y0; y < y1; ++y) bits |= 1u << Phase(y);
+        return bits;
+    }
     // The columns it writes on every row, which a copy made just before may leave out.
     std::int32_t CoverLo() const { return Sparse() ? 0 : c.x0; }
     std::int32_t CoverHi() const { return Sparse() ? 0 : c.x1; }
@@ -375,6 +383,15 @@ class Band {
         return KindOf(y) == kScratch ? ScratchRow(y) : MemoryRow(y);
     }
     bool Complete(int k) const { return kinds_[k].known == width_; }
+    // Whether any of rows [y0, y1) holds a span of its own.
+    bool AnyOwn(std::int32_t y0, std::int32_t y1) const {
+        const std::int32_t* lo = s_.ownLo.data() + (y0 - by0_);
+        const std::int32_t* hi = s_.ownHi.data() + (y0 - by0_);
+        bool any = false;
+        for (std::int32_t i = 0; i < y1 - y0; ++i)
+            any |= lo[i] < hi[i];  // no branch: it vectorises
+        return any;
+    }
 
     int NewKind();
     int InlayFor(const Extra& e);
@@ -646,11 +663,17 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
     // to split them off into.
     std::array<std::uint8_t, kMaxKinds> unwritten{};
     bool anyKind = false;
-    for (std::int32_t y = ry0; y < ry1; ++y) {
+    bool inRows = false;  // some row takes the write itself, not through a representative
+    // By runs of one kind: counting row by row in memory would wait on the last row's count.
+    for (std::int32_t y = ry0, end; y < ry1; y = end) {
         const int k = KindOf(y);
-        if (k < 0) continue;
-        ++covered[k];
-        phases[k] |= std::uint8_t(1u << op.Phase(y));
+        for (end = y + 1; end < ry1 && KindOf(end) == k;) ++end;
+        if (k < 0) {
+            inRows = true;
+            continue;
+        }
+        covered[k] += end - y;
+        phases[k] |= std::uint8_t(op.Phases(y, end));
         anyKind = true;
     }
     for (int k = 0; anyKind && k < kMaxKinds; ++k) {
@@ -673,6 +696,7 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
                 // They take it into spans of their own below, copying from the representative only
                 // the columns beside it, rather than the whole row.
                 unwritten[k] |= std::uint8_t(1u << phase);
+                inRows = true;
                 continue;
             }
             std::int32_t first = -1;
@@ -688,6 +712,7 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
                 }
             }
             if (target >= 0) WriteRep(target, op, first);
+            inRows = inRows || target < 0;  // the rows that left take it below
         }
     }
     // An inlay whose rows it covers all takes the write once, and its rows skip those columns.
@@ -703,6 +728,7 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
     }
     // A row's own span gets the write too, unless the write covers an end of it: then the span
     // shrinks, the representative holding those columns now.
+    if (!inRows && !AnyOwn(ry0, ry1)) return;
     const std::int32_t a = op.CoverLo(), b = op.CoverHi();
     for (std::int32_t y = ry0; y < ry1; ++y) {
         if (KindOf(y) < 0) {

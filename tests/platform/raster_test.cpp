@@ -763,6 +763,7 @@ class Modelled {
         for (int j = y; j < y + h; ++j)
             for (int i = x; i < x + w; ++i) Set(i, j, c);
     }
+    void Flush() { surface_.Flush(); }
     bool Matches(const std::string& name) {
         return kxtest::ImagesMatch(kxtest::ImageOf(surface_), kxtest::Image{W, H, model_}, name);
     }
@@ -843,6 +844,23 @@ TEST(Banding, AnEllipseShowsWhereBoxesDrawnLaterLeaveAnyOfItsRow) {
         m.Copy(lo(40) + 1, 40, hi(40) - lo(40), 2, red);               // and one a pixel short
         ASSERT_TRUE(m.Matches("covered-" + std::to_string(setting.threads) + "-" +
                               std::to_string(setting.bandRows)));
+    }
+}
+
+// Rows that split off kinds of their own until none is left: a box over some rows of a kind that
+// has none to split them off into must still reach them.
+TEST(Banding, RowsWithNoKindLeftToSplitIntoStillTakeTheBox) {
+    using Setting = Modelled::Setting;
+    for (Setting setting : {Setting{1, 16, false}, Setting{3, 16, true}}) {
+        const int W = 64, H = 32;  // bands of rows 0 to 15 and 16 to 31
+        Modelled m(W, H, setting);
+        m.Flush();  // the frame as it was: every row of one kind that holds no column yet
+        // Each of rows 0 to 10 different from every other, and from rows 11 to 15.
+        for (int y = 0; y <= 10; ++y)
+            m.Box(y, y, y + 4, y + 2, COLORREF(0x0A0B0C * (y + 1)), false);
+        m.Box(5, 12, 40, 15, 0x00FF00, false);  // rows 12 and 13 of the rows left alike
+        m.Box(20, 0, 30, H + 1, 0x0000FF, false);
+        ASSERT_TRUE(m.Matches("no-kind-left-" + std::to_string(setting.threads)));
     }
 }
 
