@@ -685,6 +685,7 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
             auto inGroup = [&](std::int32_t y) { return KindOf(y) == k && op.Phase(y) == phase; };
             // The last group keeps the kind when it holds all its rows; the others split off.
             const int target = all && left == 0 ? k : CopyKind(k, op.CoverLo(), op.CoverHi());
+            inRows = inRows || target < 0;  // with no kind to go to, they take it themselves below
             if (target == k) {
                 // No row moves: the first of them gives the phase.
                 std::int32_t y = ry0;
@@ -696,7 +697,6 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
                 // They take it into spans of their own below, copying from the representative only
                 // the columns beside it, rather than the whole row.
                 unwritten[k] |= std::uint8_t(1u << phase);
-                inRows = true;
                 continue;
             }
             std::int32_t first = -1;
@@ -712,7 +712,6 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
                 }
             }
             if (target >= 0) WriteRep(target, op, first);
-            inRows = inRows || target < 0;  // the rows that left take it below
         }
     }
     // An inlay whose rows it covers all takes the write once, and its rows skip those columns.
