@@ -36,7 +36,9 @@
 // - At the end each row is written out once: from its representative, its own span and inlay, from
 //   its scratch row (where that is apart), or from the row it copies, with streaming stores when
 //   the frame is too big for the cache (they go to memory without reading it first); a partial
-//   kind's known columns are copied into its rows.
+//   kind's known columns are copied into its rows. Streamed rows go out while the next band is
+//   written, one at a time between its commands and rows, as fast as memory takes them: a thread
+//   keeps scratch for two bands, and bands share no rows.
 // So most pixels are written to the frame once, and every pixel gets its writes in the order of
 // the calls. A band of one row has nothing to share and writes every command in place: the
 // reference the tests compare against.
@@ -53,15 +55,33 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#else
+#include <chrono>
+#endif
 
 namespace platform::band {
 
 // [SECTION] Stores ------------------------------------------------------------------------------
+
+namespace {
+// A clock for pacing stores: the processor's time-stamp counter where there is one, which costs a
+// few cycles, else the steady clock.
+std::uint64_t Ticks() {
+#if defined(__x86_64__) || defined(__i386__)
+    return __rdtsc();
+#else
+    return std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+}  // namespace
 
 void CopyRow(std::uint32_t* to, const std::uint32_t* from, std::int32_t n, bool stream) {
 #if defined(__SSE2__)
@@ -266,11 +286,11 @@ constexpr int kMaxKinds = 12;  // representatives a band keeps at most
 
 // Rows made of sources of rows made on demand, as pixels, row y in slot y modulo the slots: the
 // copies that make up one screen row from the same source row, and the rows of a band's mirror
-// image, make it once; so do a row and its mirror image in the source. Valid within a part only,
-// while the frame keeps the sources alive.
+// image, make it once; so do a row and its mirror image in the source. Valid within one call of
+// Rasterise, while the frame keeps the sources alive.
 class MadeRows {
   public:
-    // For a new part, whose bands have up to `rows` rows: a band's rows and its mirror image's
+    // For new parts, whose bands have up to `rows` rows: a band's rows and its mirror image's
     // take that many slots and two.
     void Forget(std::int32_t rows) {
         for (Slot& slot : slots_) slot.source = nullptr;
@@ -320,7 +340,14 @@ struct Scratch {
     std::vector<const Extra*> madeBy;
     // Columns of each row that boxes drawn after the shape being written cover.
     std::vector<std::int32_t> coverLo, coverHi;
+};
+
+// A thread's scratch for two bands, one being written while the other's rows go out, and the
+// rows made lately, which both share.
+struct ThreadState {
+    std::array<Scratch, 2> bands;
     MadeRows made;
+    std::uint64_t rowTicks = 0;  // how long a row of the last frame took to go out, in Ticks
 };
 
 template <class T, class A>
@@ -330,13 +357,33 @@ void Reserve(std::vector<T, A>& v, std::size_t n) {
 
 class Band {
   public:
-    Band(const Frame& frame, std::int32_t y0, std::int32_t y1);
+    Band(const Frame& frame, std::int32_t y0, std::int32_t y1, Scratch& s, MadeRows& made);
     // `later`: the band's commands after this one, by index.
     void Paint(const Command& c, const Extra* e, std::span<const std::int32_t> later);
+    // While this band is written, the rows of `behind` go out one at a time, one each `rowTicks`
+    // at most, about as fast as memory takes them.
+    void Overlap(Band* behind, std::uint64_t rowTicks) {
+        behind_ = behind;
+        rowTicks_ = rowTicks;
+        lastRow_ = Ticks();
+    }
+    std::int32_t RowsLeft() const { return by1_ - next_; }
+    // Writes out the rows not written yet.
     void Finish();
 
   private:
     static constexpr std::int16_t kScratch = -1, kMemory = -2, kMade = -3;
+    // Between pieces of work: a row of the band behind goes out if the last went a row's time ago.
+    // The stores then drain to memory while the core works in its cache.
+    void Pump() {
+        if (!behind_ || behind_->RowsLeft() == 0) return;
+        const std::uint64_t now = Ticks();
+        if (now - lastRow_ < rowTicks_) return;
+        behind_->WriteRows(1);
+        lastRow_ = now;
+    }
+    // Writes out the next `rows` rows not written yet, or as many as are left.
+    void WriteRows(std::int32_t rows);
     static constexpr int kMaxInlays = 2;
     // The inside of a solid ellipse, shared by the rows it fills: every later command that writes
     // the same pixels on all those rows goes into its representative once.
@@ -424,16 +471,20 @@ class Band {
     bool stream_;
     bool alike_ = false;  // rows may be of kinds
     Scratch& s_;
+    MadeRows& made_;
+    std::int32_t next_;       // the first row not written out yet
+    Band* behind_ = nullptr;  // see Overlap
+    std::uint64_t rowTicks_ = 0, lastRow_ = 0;
     std::array<Kind, kMaxKinds> kinds_{};
     std::array<Inlay, kMaxInlays> inlays_{};
 };
 
-Scratch& ThreadScratch() {
-    thread_local Scratch s;
+ThreadState& ThisThread() {
+    thread_local ThreadState s;
     return s;
 }
 
-Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
+Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1, Scratch& s, MadeRows& made)
     : pixels_(frame.pixels),
       commands_(frame.commands),
       extras_(frame.extras),
@@ -442,7 +493,9 @@ Band::Band(const Frame& frame, std::int32_t y0, std::int32_t y1)
       by1_(y1),
       layout_(frame.layout),
       stream_(frame.economies.stream),
-      s_(ThreadScratch()) {
+      s_(s),
+      made_(made),
+      next_(y0) {
     const std::size_t rows = std::size_t(y1 - y0), width = std::size_t(width_);
     Reserve(s_.rowKind, rows);
     if (rows < 2 || !frame.economies.rowKinds) {
@@ -730,6 +783,7 @@ void Band::PaintAlike(const RowOp& op, std::int32_t ry0, std::int32_t ry1) {
     if (!inRows && !AnyOwn(ry0, ry1)) return;
     const std::int32_t a = op.CoverLo(), b = op.CoverHi();
     for (std::int32_t y = ry0; y < ry1; ++y) {
+        Pump();
         if (KindOf(y) < 0) {
             op.Write(RowOf(y), y);
             continue;
@@ -789,7 +843,13 @@ void Band::PaintWholeRows(std::uint32_t pixel, std::int32_t ry0, std::int32_t ry
 }
 
 void Band::Finish() {
-    for (std::int32_t y = by0_; y < by1_; ++y) {
+    WriteRows(RowsLeft());
+    if (stream_) StreamFence();
+}
+
+void Band::WriteRows(std::int32_t rows) {
+    const std::int32_t end = next_ + std::min(rows, RowsLeft());
+    for (std::int32_t y = next_; y < end; ++y) {
         const int k = KindOf(y);
         if (k >= 0 && Complete(k) && OwnLo(y) < OwnHi(y)) {
             const std::int32_t lo = OwnLo(y), hi = OwnHi(y);
@@ -815,12 +875,13 @@ void Band::Finish() {
             WriteMade(*MadeBy(y), y, MemoryRow(y), 0, width_, stream_);
         }
     }
-    if (stream_) StreamFence();
+    next_ = end;
 }
 
 // [SECTION] Commands ----------------------------------------------------------------------------
 
 void Band::Paint(const Command& c, const Extra* e, std::span<const std::int32_t> later) {
+    Pump();
     if (c.y1 <= by0_ || c.y0 >= by1_) return;
     const std::int32_t ry0 = std::max(c.y0, by0_), ry1 = std::min(c.y1, by1_);
     switch (c.kind) {
@@ -879,6 +940,7 @@ void Band::PaintEllipse(const Command& c, const Extra& e, std::int32_t ry0, std:
     const bool covers = alike_ && FindCovers(c, ry0, ry1, later);
     EllipseRows rows(e, ry0, c.x0, c.x1);
     for (std::int32_t y = ry0; y < ry1; ++y, rows.Next()) {
+        Pump();
         const EllipseSpans s = rows.Spans();
         if (s.Empty() || (covers && Covered(y, s.lo, s.hi))) continue;
         // With an inside the whole span is written, so the row leaving its kind skips it.
@@ -928,7 +990,7 @@ void Band::PaintLine(const Command& c, const Extra& e, std::int32_t ry0, std::in
 // Columns [x0, x1) of row y's copy of a source of rows made on demand.
 void Band::WriteMade(const Extra& e, std::int32_t y, std::uint32_t* to, std::int32_t x0,
                      std::int32_t x1, bool stream) {
-    const std::uint32_t* from = s_.made.Row(*e.rows, e.sourceWidth, y + e.ay0, layout_);
+    const std::uint32_t* from = made_.Row(*e.rows, e.sourceWidth, y + e.ay0, layout_);
     for (std::int32_t x = x0; x < x1;) {
         const std::int32_t column = (x + e.ax0) % e.sourceWidth;
         const std::int32_t n = std::min(x1 - x, e.sourceWidth - column);
@@ -1040,23 +1102,50 @@ BandIndex::BandIndex(std::span<const Command> commands, std::int32_t height, std
             commands_[std::size_t(next[std::size_t(b)]++)] = std::int32_t(i);
 }
 
-void Rasterise(const Frame& frame, const BandIndex& index, int part) {
-    const std::array<int, 3> bands = index.PartBands(part);
+void Rasterise(const Frame& frame, const BandIndex& index, int first, int end) {
+    ThreadState& t = ThisThread();
     std::int32_t rows = 0;
-    for (int b : bands)
-        if (b >= 0) rows = std::max(rows, index.Bottom(b) - index.Top(b));
-    ThreadScratch().made.Forget(rows);
-    for (int b : bands) {
-        if (b < 0) continue;
-        Band band(frame, index.Top(b), index.Bottom(b));
-        const std::span<const std::int32_t> commands = index.Commands(b);
-        for (std::size_t j = 0; j < commands.size(); ++j) {
-            const Command& c = frame.commands[std::size_t(commands[j])];
-            band.Paint(c, c.extra >= 0 ? &frame.extras[std::size_t(c.extra)] : nullptr,
-                       commands.subspan(j + 1));
-        }
+    for (int part = first; part < end; ++part)
+        for (int b : index.PartBands(part))
+            if (b >= 0) rows = std::max(rows, index.Bottom(b) - index.Top(b));
+    t.made.Forget(rows);
+    // Rows that stream to memory go out while the next band is written: a band is finished only
+    // after the next one's commands, and its rows go out between them meanwhile. The rows left then
+    // go out in one run, which gives the time a row takes.
+    auto finish = [&t](Band& band) {
+        const std::int32_t left = band.RowsLeft();
+        const std::uint64_t start = Ticks();
         band.Finish();
-    }
+        if (left >= 8) t.rowTicks = (Ticks() - start) / std::uint64_t(left);
+    };
+    std::array<std::optional<Band>, 2> bands;
+    int at = 0;
+    for (int part = first; part < end; ++part)
+        for (int b : index.PartBands(part)) {
+            if (b < 0) continue;
+            Band& band =
+                bands[at].emplace(frame, index.Top(b), index.Bottom(b), t.bands[at], t.made);
+            std::optional<Band>& behind = bands[1 - at];
+            if (behind) band.Overlap(&*behind, t.rowTicks);
+            const std::span<const std::int32_t> commands = index.Commands(b);
+            for (std::size_t j = 0; j < commands.size(); ++j) {
+                const Command& c = frame.commands[std::size_t(commands[j])];
+                band.Paint(c, c.extra >= 0 ? &frame.extras[std::size_t(c.extra)] : nullptr,
+                           commands.subspan(j + 1));
+            }
+            if (behind) {
+                finish(*behind);
+                behind.reset();
+            }
+            if (frame.economies.stream) {
+                at = 1 - at;
+            } else {
+                band.Finish();
+                bands[at].reset();
+            }
+        }
+    for (std::optional<Band>& band : bands)
+        if (band) finish(*band);
 }
 
 }  // namespace platform::band

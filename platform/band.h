@@ -115,9 +115,9 @@ class BandIndex {
     std::vector<std::int32_t> first_, commands_;
 };
 
-// Writes the commands of a part's bands. Parts do not share rows, so several may be written at
-// once on different threads.
-void Rasterise(const Frame& frame, const BandIndex& index, int part);
+// Writes the commands of the bands of parts [first, end), part by part. Parts do not share rows,
+// so several may be written at once on different threads.
+void Rasterise(const Frame& frame, const BandIndex& index, int first, int end);
 
 // Whether a frame of that many pixels is too big for the cache, so that its finished rows are
 // best written with streaming stores.

@@ -357,8 +357,11 @@ void Surface::Flush() {
         bandRows = std::min(4 * base, std::max(bandRows, height_ / (4 * threads)));
     bandRows = std::clamp(bandRows_ > 0 ? bandRows_ : bandRows, 1, height_);
     const band::BandIndex index(pending_, height_, bandRows);
-    ThreadPool::Shared().Run(index.Parts(), threads,
-                             [&](int part) { band::Rasterise(frame, index, part); });
+    if (threads <= 1)
+        band::Rasterise(frame, index, 0, index.Parts());
+    else
+        ThreadPool::Shared().Run(index.Parts(), threads,
+                                 [&](int part) { band::Rasterise(frame, index, part, part + 1); });
     pending_.clear();
     for (Extra& e : extras_)
         if (e.pieces.capacity() > 0) {

@@ -471,7 +471,7 @@ TEST(Banding, ShapesMatchAPerPixelModel) {
         int threads;
         bool stream;
     };
-    for (Setting setting : {Setting{1, false}, Setting{3, true}}) {
+    for (Setting setting : {Setting{1, false}, Setting{1, true}, Setting{3, true}}) {
         const int threads = setting.threads;
         std::mt19937 rng(20261222 + threads);
         const int W = 1031, H = 1217;
