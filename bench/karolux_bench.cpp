@@ -109,34 +109,47 @@ void FillStream(benchmark::State& state, Size s, FillTimes& fills) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frame.size()) * 4);
 }
 
-// The zone plate without the drawing layer: each of the R + 1 rows that differ is worked out
-// once, half a period by table look-ups and the rest by mirroring, in cache, and then copied
-// across the two screen rows that show it, period by period, streamed where the surface would
-// stream (a screen as tall as 2R, as every size here is).
+// The zone plate without the drawing layer: each row that differs (rows with the same dy^2
+// modulo 4R are alike) is worked out once, half a period by table look-ups and the rest by
+// mirroring, and then copied across the screen rows that show it, period by period, streamed where
+// the surface would stream (a screen as tall as 2R, as every size here is).
 void ZoneLimit(benchmark::State& state, Size s, FillTimes& fills) {
     const double fill = fills.Seconds(s);
     const std::uint32_t W = std::uint32_t(s.w), H = std::uint32_t(s.h), R = H / 2, P = 4 * R;
-    std::vector<std::uint32_t> palette(2 * P), squares(R + 1), period(2 * R);
+    std::vector<std::uint32_t> palette(2 * P), squares(R + 1);
     for (std::uint32_t i = 0; i < P; ++i) palette[i] = palette[P + i] = 0xFF000000u | i;
     for (std::uint32_t d = 0; d <= R; ++d) squares[d] = d * d % P;
+    // The row each dy^2 modulo 4R has, in the order first met.
+    std::vector<std::int32_t> rowOf(P, -1);
+    std::int32_t distinct = 0;
+    for (std::uint32_t q = 0; q <= R; ++q)
+        if (rowOf[squares[q]] < 0) rowOf[squares[q]] = distinct++;
+    std::vector<std::uint32_t> rows(std::size_t(distinct) * 2 * R);
+    std::vector<bool> made(std::size_t(distinct), false);
     const std::uint32_t phase = (R + 2 * R - W / 2 % (2 * R)) % (2 * R);
     platform::PixelRows frame(std::size_t(W) * H);
     const bool stream = platform::band::TooBigForCache(frame.size());
     const auto start = Clock::now();
     for (auto _ : state) {
+        std::fill(made.begin(), made.end(), false);
         for (std::uint32_t q = 0; q <= R; ++q) {
-            const std::uint32_t q2 = q * q % P;
-            period[R] = palette[q2];
-            for (std::uint32_t d = 1; d < R; ++d)
-                period[R + d] = period[R - d] = palette[squares[d] + q2];
-            period[0] = palette[squares[R] + q2];
+            const std::uint32_t q2 = squares[q];
+            const std::size_t k = std::size_t(rowOf[q2]);
+            std::uint32_t* period = rows.data() + k * 2 * R;
+            if (!made[k]) {
+                period[R] = palette[q2];
+                for (std::uint32_t d = 1; d < R; ++d)
+                    period[R + d] = period[R - d] = palette[squares[d] + q2];
+                period[0] = palette[squares[R] + q2];
+                made[k] = true;
+            }
             // The middle row, q = 0, has no mirror image.
             for (const std::uint32_t y : {R + q, q > 0 ? R - q : H}) {
                 if (y >= H) continue;
                 std::uint32_t* to = frame.data() + std::size_t(y) * W;
                 for (std::uint32_t x = 0, j = phase; x < W; j = 0) {
                     const std::uint32_t n = std::min(W - x, 2 * R - j);
-                    platform::band::CopyRow(to + x, period.data() + j, std::int32_t(n), stream);
+                    platform::band::CopyRow(to + x, period + j, std::int32_t(n), stream);
                     x += n;
                 }
             }

@@ -284,45 +284,42 @@ struct RowOp {
 
 constexpr int kMaxKinds = 12;  // representatives a band keeps at most
 
-// Rows made of sources of rows made on demand, as pixels, row y in slot y modulo the slots: the
-// copies that make up one screen row from the same source row, and the rows of a band's mirror
-// image, make it once; so do a row and its mirror image in the source. Valid within one call of
-// Rasterise, while the frame keeps the sources alive.
+// Rows made of sources of rows made on demand, as pixels, each row that differs in a slot of its
+// own while they fit: the copies that make up one screen row from the same source row, the rows of
+// a band's mirror image and rows that repeat further down make it once on each thread. Slots are
+// known by the source's Id and the layout made for, so a slot left from a source gone is never
+// taken for another's.
 class MadeRows {
   public:
-    // For new parts, whose bands have up to `rows` rows: a band's rows and its mirror image's
-    // take that many slots and two.
-    void Forget(std::int32_t rows) {
-        for (Slot& slot : slots_) slot.source = nullptr;
-        if (slots_.size() < std::size_t(rows) + 2) slots_.resize(std::size_t(rows) + 2);
-        wanted_ = std::size_t(rows) + 2;
-    }
-    // Row y of the source, `width` pixels.
+    // Row `row` of the source, `width` pixels.
     const std::uint32_t* Row(const RowSource& source, std::int32_t width, std::int32_t row,
                              PixelLayout layout) {
-        const std::int32_t y = source.Same(row);
-        // Enough for a band's rows and two where they are no wider than the screen, so that the
-        // mirror image reads them back instead of making them again; 2 MiB at most, two at least.
-        const std::size_t slots = std::clamp<std::size_t>(
-            (std::size_t(2048) << 10) / (std::size_t(width) * 4), 2, wanted_);
-        Slot& slot = slots_[std::size_t(y) % slots];
-        if (slot.source != &source || slot.y != y) {
+        const std::int32_t i = source.Index(row);
+        // 2 MiB at most, two rows at least: enough for every row that differs in a picture up to
+        // a few thousand pixels wide, and else for rows of several bands, in the order they come.
+        const std::size_t slots = std::min<std::size_t>(
+            std::max<std::size_t>((std::size_t(2048) << 10) / (std::size_t(width) * 4), 2),
+            std::size_t(source.Distinct()));
+        if (slots_.size() < slots) slots_.resize(slots);
+        Slot& slot = slots_[std::size_t(i) % slots];
+        if (slot.source != source.Id() || slot.index != i || slot.layout != layout) {
             if (slot.pixels.size() < std::size_t(width)) slot.pixels.resize(std::size_t(width));
-            source.Make(int(y), layout, std::span(slot.pixels.data(), std::size_t(width)));
-            slot.source = &source;
-            slot.y = y;
+            source.Make(int(row), layout, std::span(slot.pixels.data(), std::size_t(width)));
+            slot.source = source.Id();
+            slot.index = i;
+            slot.layout = layout;
         }
         return slot.pixels.data();
     }
 
   private:
     struct Slot {
-        const RowSource* source = nullptr;
-        std::int32_t y = 0;
+        std::uint64_t source = 0;  // no source's Id
+        std::int32_t index = 0;
+        PixelLayout layout{};
         PixelRows pixels;
     };
     std::vector<Slot> slots_;
-    std::size_t wanted_ = 2;
 };
 
 // Per thread, kept from band to band so that it stays allocated and in cache. Its rows of pixels
@@ -1104,11 +1101,6 @@ BandIndex::BandIndex(std::span<const Command> commands, std::int32_t height, std
 
 void Rasterise(const Frame& frame, const BandIndex& index, int first, int end) {
     ThreadState& t = ThisThread();
-    std::int32_t rows = 0;
-    for (int part = first; part < end; ++part)
-        for (int b : index.PartBands(part))
-            if (b >= 0) rows = std::max(rows, index.Bottom(b) - index.Top(b));
-    t.made.Forget(rows);
     // Rows that stream to memory go out while the next band is written: a band is finished only
     // after the next one's commands, and its rows go out between them meanwhile. The rows left then
     // go out in one run, which gives the time a row takes.

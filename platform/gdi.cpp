@@ -349,10 +349,12 @@ HBITMAP CreateBitmapFromPixels(int w, int h, std::span<const COLORREF> pixels) {
 }
 
 HBITMAP CreateBitmapFromRows(int w, int h, int channelBits, std::span<const COLORREF> palette,
-                             RowMaker rows, int mirror) {
-    if (w < 1 || h < 1 || w > 32767 || h > 32767 || palette.empty() || !rows) return 0;
+                             RowMaker rows, std::span<const std::int32_t> same) {
+    if (w < 1 || h < 1 || w > 32767 || h > 32767 || palette.empty() || !rows ||
+        !RowSource::ValidRepeats(same, h))
+        return 0;
     return T().Add(
-        BitmapObj{std::make_unique<Surface>(w, h, RowSource(palette, std::move(rows), mirror),
+        BitmapObj{std::make_unique<Surface>(w, h, RowSource(palette, std::move(rows), h, same),
                                             LayoutForDepth(channelBits))},
         false);
 }

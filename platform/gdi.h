@@ -134,12 +134,12 @@ using RowMaker = std::function<void(int y, std::span<const std::uint32_t> palett
 // worked out only as copies from it are written: a picture too costly to make whole costs only
 // the rows shown, and its colours become pixels once, not once a pixel. `rows` may be called for
 // a row more than once and from several threads at once, so what it writes must depend on y
-// alone. With a `mirror` above 0, row y is the same as row mirror - y where both are rows, and
-// `rows` is asked for the first of the two only: a copy of both makes it once. Drawing on the
-// bitmap or reading it makes every row first. Returns 0 for an empty or oversized bitmap or
-// palette.
+// alone. Where rows repeat, `same` gives for each row y the first row with its pixels (y itself
+// if none comes before), and `rows` is asked for first rows only: copies of rows that repeat make
+// them once. Drawing on the bitmap or reading it makes every row first. Returns 0 for an empty or
+// oversized bitmap or palette, or a `same` that is not such a table of h rows.
 HBITMAP CreateBitmapFromRows(int w, int h, int channelBits, std::span<const COLORREF> palette,
-                             RowMaker rows, int mirror = 0);
+                             RowMaker rows, std::span<const std::int32_t> same = {});
 // Selects a pen, brush, font or bitmap (bitmaps into memory contexts only); returns the object it
 // replaced, or 0 when nothing was selected.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);

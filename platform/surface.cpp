@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <type_traits>
 
@@ -64,13 +65,38 @@ Surface::Surface(int width, int height, std::span<const COLORREF> colours, Pixel
     std::fill(pixels_->begin() + std::ptrdiff_t(n), pixels_->end(), PixelFromColor(0, layout));
 }
 
-RowSource::RowSource(std::span<const COLORREF> palette, RowMaker make, int mirror)
+RowSource::RowSource(std::span<const COLORREF> palette, RowMaker make, int rows,
+                     std::span<const std::int32_t> same)
     : make_(std::move(make)),
-      mirror_(mirror),
+      distinct_(std::max(rows, 1)),
+      id_([] {
+          static std::atomic<std::uint64_t> next{1};
+          return next.fetch_add(1, std::memory_order_relaxed);
+      }()),
       palette8_(palette.size()),
       palette10_(palette.size()) {
     PixelsFromColours(palette, palette8_.data(), PixelLayout::Xrgb8888);
     PixelsFromColours(palette, palette10_.data(), PixelLayout::Xrgb2101010);
+    if (same.empty()) return;
+    index_.resize(same.size());
+    for (std::size_t y = 0; y < same.size(); ++y) {
+        if (same[y] == std::int32_t(y)) {
+            index_[y] = std::int32_t(first_.size());
+            first_.push_back(std::int32_t(y));
+        } else {
+            index_[y] = index_[std::size_t(same[y])];
+        }
+    }
+    distinct_ = int(first_.size());
+}
+
+bool RowSource::ValidRepeats(std::span<const std::int32_t> same, int rows) {
+    if (same.empty()) return true;
+    if (same.size() != std::size_t(rows)) return false;
+    for (std::size_t y = 0; y < same.size(); ++y)
+        if (same[y] < 0 || std::size_t(same[y]) > y || same[std::size_t(same[y])] != same[y])
+            return false;
+    return true;
 }
 
 Surface::Surface(int width, int height, RowSource rows, PixelLayout layout)
@@ -82,10 +108,13 @@ Surface::Surface(int width, int height, RowSource rows, PixelLayout layout)
 void Surface::MakeRows() {
     if (!rows_) return;
     pixels_ = std::make_shared<PixelRows>(std::size_t(width_) * std::size_t(height_));
-    for (int y = 0; y < height_; ++y)
-        rows_->Make(
-            y, layout_,
-            std::span(pixels_->data() + std::size_t(y) * std::size_t(width_), std::size_t(width_)));
+    auto row = [this](int y) { return pixels_->data() + std::size_t(y) * std::size_t(width_); };
+    for (int y = 0; y < height_; ++y) {
+        if (const int same = rows_->Same(y); same < y)
+            std::copy_n(row(same), width_, row(y));
+        else
+            rows_->Make(y, layout_, std::span(row(y), std::size_t(width_)));
+    }
     rows_.reset();
 }
 

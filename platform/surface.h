@@ -91,11 +91,22 @@ void PixelsFromColours(std::span<const COLORREF> colours, std::uint32_t* out, Pi
 // The rows of a bitmap made on demand: what a copy from such a bitmap keeps instead of pixels.
 class RowSource {
   public:
-    RowSource(std::span<const COLORREF> palette, RowMaker make, int mirror = 0);
-    // The row whose pixels row y shows: y, or its mirror image when that comes first.
+    // `same`, empty or one entry a row: the first row whose pixels each row repeats (see
+    // CreateBitmapFromRows; ValidRepeats holds).
+    RowSource(std::span<const COLORREF> palette, RowMaker make, int rows,
+              std::span<const std::int32_t> same = {});
+    // Whether `same` says of each of `rows` rows which earlier row it repeats, itself if none.
+    static bool ValidRepeats(std::span<const std::int32_t> same, int rows);
+    // The first row whose pixels row y shows.
     int Same(int y) const {
-        return mirror_ > 0 && mirror_ - y >= 0 && mirror_ - y < y ? mirror_ - y : y;
+        return first_.empty() ? y : first_[std::size_t(index_[std::size_t(y)])];
     }
+    // Row y's place among the rows that differ, counted in order from 0.
+    int Index(int y) const { return index_.empty() ? y : index_[std::size_t(y)]; }
+    // How many rows differ.
+    int Distinct() const { return distinct_; }
+    // This source's own number, never given to another: rows made from it may be kept under it.
+    std::uint64_t Id() const { return id_; }
     // Row y, at the layout's words.
     void Make(int y, PixelLayout layout, std::span<std::uint32_t> out) const {
         make_(Same(y), layout == PixelLayout::Xrgb8888 ? palette8_ : palette10_, out);
@@ -103,7 +114,10 @@ class RowSource {
 
   private:
     RowMaker make_;
-    int mirror_;
+    // Empty where every row differs; else each row's Index, and the first row of each Index.
+    std::vector<std::int32_t> index_, first_;
+    int distinct_;
+    std::uint64_t id_;
     // The palette at either depth, made at the start: the rows are made on several threads.
     std::vector<std::uint32_t> palette8_, palette10_;
 };

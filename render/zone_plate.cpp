@@ -6,9 +6,10 @@
 // multiple of 4R), and it is its own mirror image about dx = 0 and dy = 0. A period of rows, a
 // period or more of each, make a bitmap whose palette holds the colours of s modulo 4R and whose
 // rows are worked out only as the rasteriser copies them, on whichever of its threads writes the
-// screen rows that show them: the R + 1 that differ, each once for itself and its mirror image. The
-// cosine of s modulo 4R is that of s to within rounding, which may move a level that lies on a half
-// by one.
+// screen rows that show them. Row dy depends on dy^2 modulo 4R alone, which takes only a fifth to a
+// half as many values as there are rows (dy and -dy, and more) on the usual screens: each is worked
+// out once. The cosine of s modulo 4R is that of s to within rounding, which may move a level that
+// lies on a half by one.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -71,13 +72,21 @@ void DrawZonePlate(const Canvas& c) {
     // A bitmap row holds whole periods; at least 512 columns where the screen is that wide, so
     // that a screen row takes few copies.
     const std::uint32_t S = period * ((std::min(W, 512u) + period - 1) / period);
-    // Bitmap row j shows dy = j - R, and row 2R - j the same: the maker is asked for j <= R.
+    // Bitmap row j shows dy = j - R; the rows with the same dy^2 modulo 4R repeat the first of
+    // them, which has dy <= 0: the maker is asked for j <= R.
+    std::vector<std::int32_t> same(period), firstRow(P, -1);
+    for (std::uint32_t j = 0; j < period; ++j) {
+        const std::uint32_t q = j < R ? R - j : j - R;
+        std::int32_t& first = firstRow[(*squares)[q]];
+        if (first < 0) first = std::int32_t(j);
+        same[j] = first;
+    }
     const Bitmap hbmp{CreateBitmapFromRows(
         int(S), int(period), GetChannelBits(c.hdc), shade,
         [R, squares](int j, std::span<const std::uint32_t> palette, std::span<std::uint32_t> out) {
             MakeZoneRow(R, squares->data(), R - std::uint32_t(j), palette.data(), out);
         },
-        int(period))};
+        same)};
     const MemoryDC mem{CreateCompatibleDC(c.hdc)};
     const Selected into(mem.get(), hbmp.get());  // undone before the bitmap is deleted
 

@@ -369,14 +369,15 @@ TEST_F(Board, BitmapOfRowsMadeOnDemandIsMadeOnlyWhereCopied) {
 // one rule; its 10-bit ones onto an 8-bit surface likewise.
 TEST(BitmapOfRows, TakesTheDepthOfTheSurfaceCopiedTo) {
     const std::vector<COLORREF> palette{RGB(10, 128, 255), RGB10(1, 514, 1022)};
+    // One bitmap for both screens, in turn: the rows made for the first are not the second's.
+    const HBITMAP bmp = CreateBitmapFromRows(
+        4, 1, 10, palette,
+        [](int, std::span<const std::uint32_t> words, std::span<std::uint32_t> out) {
+            for (std::size_t x = 0; x < out.size(); ++x) out[x] = words[x % 2];
+        });
     for (const int bits : {8, 10}) {
         Surface screen(4, 2, 0, LayoutForDepth(bits));
         SurfaceDC dc(screen);
-        const HBITMAP bmp = CreateBitmapFromRows(
-            4, 1, 18 - bits, palette,
-            [](int, std::span<const std::uint32_t> words, std::span<std::uint32_t> out) {
-                for (std::size_t x = 0; x < out.size(); ++x) out[x] = words[x % 2];
-            });
         const HDC mem = CreateCompatibleDC(dc.get());
         const HGDIOBJ old = SelectObject(mem, bmp);
         BitBlt(dc.get(), 0, 1, 4, 1, mem, 0, 0, SRCCOPY);
@@ -387,9 +388,49 @@ TEST(BitmapOfRows, TakesTheDepthOfTheSurfaceCopiedTo) {
                 << bits << " bits, x " << x;
         EXPECT_EQ(screen.PixelAt(0, 1), bits == 8 ? RGB(10, 128, 255) : RGB10(40, 514, 1023));
         SelectObject(mem, old);
-        DeleteObject(bmp);
         DeleteDC(mem);
     }
+    DeleteObject(bmp);
+}
+
+// A table of the rows that repeat: drawn on, the bitmap makes the first of them only and shows
+// each repeat as its first row; a table that is not such a table is refused.
+TEST(BitmapOfRows, MakesRowsThatRepeatOnceAndRefusesBadTables) {
+    const std::vector<COLORREF> palette{0x0000FF, 0x00FF00, 0xFF0000};
+    auto maker = [](std::vector<int>& made) {
+        return [&made](int y, std::span<const std::uint32_t> words, std::span<std::uint32_t> out) {
+            ++made[std::size_t(y)];
+            for (std::size_t x = 0; x < out.size(); ++x) out[x] = words[(x + std::size_t(y)) % 3];
+        };
+    };
+    std::vector<int> made(5, 0);
+    const std::vector<std::int32_t> same{0, 1, 0, 3, 1};
+    Surface screen(3, 5);
+    SurfaceDC dc(screen);
+    const HBITMAP bmp = CreateBitmapFromRows(3, 5, 8, palette, maker(made), same);
+    ASSERT_NE(bmp, 0);
+    const HDC mem = CreateCompatibleDC(dc.get());
+    const HGDIOBJ old = SelectObject(mem, bmp);
+    // Drawn on, (2, 3) white: every row made. The null pen leaves one less each way.
+    SelectObject(mem, GetStockObject(WHITE_BRUSH));
+    SelectObject(mem, GetStockObject(NULL_PEN));
+    Rectangle(mem, 2, 3, 4, 5);
+    BitBlt(dc.get(), 0, 0, 3, 5, mem, 0, 0, SRCCOPY);
+    EXPECT_EQ(made, (std::vector<int>{1, 1, 0, 1, 0}));
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(screen.PixelAt(x, y),
+                      x == 2 && y == 3 ? COLORREF(0xFFFFFF)
+                                       : palette[std::size_t(x + same[std::size_t(y)]) % 3])
+                << x << ", " << y;
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+
+    // Too short, a row repeating one below it, one repeating a repeat, one out of range.
+    for (const std::vector<std::int32_t>& bad : std::vector<std::vector<std::int32_t>>{
+             {0, 1, 0, 3}, {0, 2, 2, 3, 4}, {0, 0, 1, 3, 4}, {0, 1, -1, 3, 4}})
+        EXPECT_EQ(CreateBitmapFromRows(3, 5, 8, palette, maker(made), bad), 0);
 }
 
 TEST(Objects, MisuseIsRejectedAndCounted) {
@@ -923,31 +964,51 @@ TEST(Banding, ARowChangedInPartIsNotSharedWithALaterPlainRow) {
 // (as the zone plate is), a row at a time from a bitmap of the rows that differ, or in one copy
 // from a bitmap of all rows that is its own mirror image: a row is made once for a screen row and
 // its mirror image, on one thread or several; a row whose copy is painted over in full before it
-// is written is never made; a copy painted over in part keeps the rest.
+// is written is never made; a copy painted over in part keeps the rest. Where rows repeat further
+// apart (every seventh here), a row is made once on one thread, and once on each thread at most.
 TEST(Banding, RowsMadeOnDemandAreMadeOnceForARowAndItsMirrorImage) {
     const int W = 50, H = 101, mid = H / 2, S = 12;  // rows mid - 50 .. mid + 50
     std::vector<COLORREF> palette(64);
     for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = COLORREF(0x030201 * (i + 1));
-    auto cell = [&](int x, int q) { return palette[std::size_t(x + 5 * q) % 64]; };
-    for (const auto& [threads, mirrored] :
-         {std::pair{1, false}, {3, false}, {1, true}, {3, true}}) {
+    enum class Rows { Differ, Mirrored, Repeating };
+    for (const auto& [threads, rows] : {std::pair{1, Rows::Differ},
+                                        {3, Rows::Differ},
+                                        {1, Rows::Mirrored},
+                                        {3, Rows::Mirrored},
+                                        {1, Rows::Repeating},
+                                        {3, Rows::Repeating}}) {
+        const int period = rows == Rows::Repeating ? 7 : mid + 1;
+        // What row q = |y - mid| shows.
+        auto key = [&](int q) { return q % period; };
+        auto cell = [&](int x, int q) { return palette[std::size_t(x + 5 * key(q)) % 64]; };
         Surface surface(W, H, kBack);
         surface.SetBandRows(8);
         surface.SetThreads(threads);
         SurfaceDC dc(surface);
         std::vector<std::atomic<int>> made(mid + 1);
-        std::atomic<int> beyond = 0;  // rows asked for that are the mirror image of another
-        // Row j of the mirrored bitmap shows q = |j - mid|.
+        std::atomic<int> beyond = 0;  // rows asked for that repeat another
+        // Row j of the bitmap of all rows shows q = |j - mid|, and repeats the first row with the
+        // same key, which lies above the middle.
+        std::vector<std::int32_t> same;
+        if (rows != Rows::Differ) {
+            std::vector<std::int32_t> first(std::size_t(period), -1);
+            for (int j = 0; j < H; ++j) {
+                std::int32_t& f = first[std::size_t(key(std::abs(j - mid)))];
+                if (f < 0) f = j;
+                same.push_back(f);
+            }
+        }
         const HBITMAP bmp = CreateBitmapFromRows(
-            S, mirrored ? H : mid + 1, 8, palette,
+            S, rows == Rows::Differ ? mid + 1 : H, 8, palette,
             [&](int j, std::span<const std::uint32_t> words, std::span<std::uint32_t> out) {
-                if (mirrored && j > mid) ++beyond;
-                const int q = mirrored ? std::abs(j - mid) : j;
-                ++made[std::size_t(q)];
+                if (rows != Rows::Differ && same[std::size_t(j)] != j) ++beyond;
+                const int q = rows == Rows::Differ ? j : std::abs(j - mid);
+                ++made[std::size_t(key(q))];
                 for (std::size_t x = 0; x < out.size(); ++x)
-                    out[x] = words[(x + 5 * std::size_t(q)) % 64];
+                    out[x] = words[(x + 5 * std::size_t(key(q))) % 64];
             },
-            mirrored ? 2 * mid : 0);
+            same);
+        ASSERT_NE(bmp, 0);
         const HDC mem = CreateCompatibleDC(dc.get());
         const HGDIOBJ old = SelectObject(mem, bmp);
         // Bitmap row q across screen row y as periods from column 5: the rows below the middle
@@ -960,7 +1021,7 @@ TEST(Banding, RowsMadeOnDemandAreMadeOnceForARowAndItsMirrorImage) {
                 x += w;
             }
         };
-        if (mirrored) {
+        if (rows != Rows::Differ) {
             across(0, H, 0);
         } else {
             for (int q = 0; q <= mid; ++q) across(mid + q, 1, q);
@@ -986,13 +1047,20 @@ TEST(Banding, RowsMadeOnDemandAreMadeOnceForARowAndItsMirrorImage) {
                 model[std::size_t(y) * W + x] =
                     painted ? 0x0000FF : cell((x + 5) % S, std::abs(y - mid));
             }
-        ASSERT_TRUE(kxtest::ImagesMatch(
-            kxtest::ImageOf(surface), kxtest::Image{W, H, model},
-            "mirrored-rows-threads-" + std::to_string(threads) + (mirrored ? "-one-copy" : "")));
+        const std::string name =
+            "rows-made-" + std::to_string(threads) + "-threads-" + std::to_string(int(rows));
+        ASSERT_TRUE(
+            kxtest::ImagesMatch(kxtest::ImageOf(surface), kxtest::Image{W, H, model}, name));
         EXPECT_EQ(beyond, 0);
-        for (int q = 0; q <= mid; ++q)
-            EXPECT_EQ(made[std::size_t(q)], q == mid ? 0 : 1)
-                << "row " << q << ", " << threads << " threads" << (mirrored ? ", one copy" : "");
+        for (int k = 0; k <= mid; ++k) {
+            if (rows == Rows::Repeating) {
+                if (k >= period) continue;
+                EXPECT_GE(made[std::size_t(k)], 1) << "key " << k << ", " << name;
+                EXPECT_LE(made[std::size_t(k)], threads) << "key " << k << ", " << name;
+            } else {
+                EXPECT_EQ(made[std::size_t(k)], k == mid ? 0 : 1) << "row " << k << ", " << name;
+            }
+        }
     }
 }
 
