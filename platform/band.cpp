@@ -284,31 +284,42 @@ struct RowOp {
 
 constexpr int kMaxKinds = 12;  // representatives a band keeps at most
 
-// Rows made of sources of rows made on demand, as pixels, each row that differs in a slot of its
-// own while they fit: the copies that make up one screen row from the same source row, the rows of
-// a band's mirror image and rows that repeat further down make it once on each thread. Slots are
-// known by the source's Id and the layout made for, so a slot left from a source gone is never
-// taken for another's.
+// Rows made of sources of rows made on demand, as pixels: the copies that make up one screen row
+// from the same source row, the rows of a band's mirror image and rows that repeat further down
+// make it once on each thread while it is kept. The slots are reused oldest first, so the rows
+// kept are the last ones made: all that differ, where they fit, and else those of the last bands,
+// the band's mirror image reading them back. Rows are known by the source's Id and the layout
+// made for, so a slot left from a source gone is never taken for another's.
 class MadeRows {
   public:
+    // The bands to come write `rows` rows: more slots than that would only spread the rows made
+    // over more of the cache.
+    void Expect(std::int32_t rows) { wanted_ = std::size_t(rows) + 2; }
     // Row `row` of the source, `width` pixels.
     const std::uint32_t* Row(const RowSource& source, std::int32_t width, std::int32_t row,
                              PixelLayout layout) {
         const std::int32_t i = source.Index(row);
-        // 2 MiB at most, two rows at least: enough for every row that differs in a picture up to
-        // a few thousand pixels wide, and else for rows of several bands, in the order they come.
+        // 2 MiB at most, two rows at least.
         const std::size_t slots = std::min<std::size_t>(
-            std::max<std::size_t>((std::size_t(2048) << 10) / (std::size_t(width) * 4), 2),
-            std::size_t(source.Distinct()));
+            {std::max<std::size_t>((std::size_t(2048) << 10) / (std::size_t(width) * 4), 2),
+             std::size_t(source.Distinct()), wanted_});
         if (slots_.size() < slots) slots_.resize(slots);
-        Slot& slot = slots_[std::size_t(i) % slots];
-        if (slot.source != source.Id() || slot.index != i || slot.layout != layout) {
-            if (slot.pixels.size() < std::size_t(width)) slot.pixels.resize(std::size_t(width));
-            source.Make(int(row), layout, std::span(slot.pixels.data(), std::size_t(width)));
-            slot.source = source.Id();
-            slot.index = i;
-            slot.layout = layout;
+        if (places_.size() < std::size_t(source.Distinct()))
+            places_.resize(std::size_t(source.Distinct()));
+        Place& place = places_[std::size_t(i)];
+        if (place.source == source.Id() && place.slot < slots) {
+            const Slot& slot = slots_[place.slot];
+            if (slot.source == source.Id() && slot.index == i && slot.layout == layout)
+                return slot.pixels.data();
         }
+        if (oldest_ >= slots) oldest_ = 0;
+        Slot& slot = slots_[oldest_];
+        if (slot.pixels.size() < std::size_t(width)) slot.pixels.resize(std::size_t(width));
+        source.Make(int(row), layout, std::span(slot.pixels.data(), std::size_t(width)));
+        slot.source = source.Id();
+        slot.index = i;
+        slot.layout = layout;
+        place = Place{source.Id(), oldest_++};
         return slot.pixels.data();
     }
 
@@ -319,7 +330,14 @@ class MadeRows {
         PixelLayout layout{};
         PixelRows pixels;
     };
+    // Where the row of an Index was put last, for the source of that Id.
+    struct Place {
+        std::uint64_t source = 0;
+        std::size_t slot = 0;
+    };
     std::vector<Slot> slots_;
+    std::vector<Place> places_;
+    std::size_t oldest_ = 0, wanted_ = 2;
 };
 
 // Per thread, kept from band to band so that it stays allocated and in cache. Its rows of pixels
@@ -1101,6 +1119,11 @@ BandIndex::BandIndex(std::span<const Command> commands, std::int32_t height, std
 
 void Rasterise(const Frame& frame, const BandIndex& index, int first, int end) {
     ThreadState& t = ThisThread();
+    std::int32_t rows = 0;
+    for (int part = first; part < end; ++part)
+        for (int b : index.PartBands(part))
+            if (b >= 0) rows += index.Bottom(b) - index.Top(b);
+    t.made.Expect(rows);
     // Rows that stream to memory go out while the next band is written: a band is finished only
     // after the next one's commands, and its rows go out between them meanwhile. The rows left then
     // go out in one run, which gives the time a row takes.

@@ -965,7 +965,8 @@ TEST(Banding, ARowChangedInPartIsNotSharedWithALaterPlainRow) {
 // from a bitmap of all rows that is its own mirror image: a row is made once for a screen row and
 // its mirror image, on one thread or several; a row whose copy is painted over in full before it
 // is written is never made; a copy painted over in part keeps the rest. Where rows repeat further
-// apart (every seventh here), a row is made once on one thread, and once on each thread at most.
+// apart (every 23rd here, more than a part of a thread keeps), a row is made once on one thread,
+// and where a thread keeps too few, rows kept are still told apart.
 TEST(Banding, RowsMadeOnDemandAreMadeOnceForARowAndItsMirrorImage) {
     const int W = 50, H = 101, mid = H / 2, S = 12;  // rows mid - 50 .. mid + 50
     std::vector<COLORREF> palette(64);
@@ -977,7 +978,7 @@ TEST(Banding, RowsMadeOnDemandAreMadeOnceForARowAndItsMirrorImage) {
                                         {3, Rows::Mirrored},
                                         {1, Rows::Repeating},
                                         {3, Rows::Repeating}}) {
-        const int period = rows == Rows::Repeating ? 7 : mid + 1;
+        const int period = rows == Rows::Repeating ? 23 : mid + 1;
         // What row q = |y - mid| shows.
         auto key = [&](int q) { return q % period; };
         auto cell = [&](int x, int q) { return palette[std::size_t(x + 5 * key(q)) % 64]; };
@@ -1054,9 +1055,9 @@ TEST(Banding, RowsMadeOnDemandAreMadeOnceForARowAndItsMirrorImage) {
         EXPECT_EQ(beyond, 0);
         for (int k = 0; k <= mid; ++k) {
             if (rows == Rows::Repeating) {
-                if (k >= period) continue;
-                EXPECT_GE(made[std::size_t(k)], 1) << "key " << k << ", " << name;
-                EXPECT_LE(made[std::size_t(k)], threads) << "key " << k << ", " << name;
+                // Several threads make a row again where one has let it go.
+                if (k < period && threads == 1)
+                    EXPECT_EQ(made[std::size_t(k)], 1) << "key " << k << ", " << name;
             } else {
                 EXPECT_EQ(made[std::size_t(k)], k == mid ? 0 : 1) << "row " << k << ", " << name;
             }
