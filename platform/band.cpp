@@ -299,9 +299,10 @@ class MadeRows {
     const std::uint32_t* Row(const RowSource& source, std::int32_t width, std::int32_t row,
                              PixelLayout layout) {
         const std::int32_t i = source.Index(row);
-        // 2 MiB at most, two rows at least.
+        // 8 MiB at most (the rows that differ of a zone plate 7680 pixels wide take 6.8), two rows
+        // at least.
         const std::size_t slots = std::min<std::size_t>(
-            {std::max<std::size_t>((std::size_t(2048) << 10) / (std::size_t(width) * 4), 2),
+            {std::max<std::size_t>((std::size_t(8192) << 10) / (std::size_t(width) * 4), 2),
              std::size_t(source.Distinct()), wanted_});
         if (slots_.size() < slots) slots_.resize(slots);
         if (places_.size() < std::size_t(source.Distinct()))

@@ -1056,8 +1056,9 @@ TEST(Banding, RowsMadeOnDemandAreMadeOnceForARowAndItsMirrorImage) {
         for (int k = 0; k <= mid; ++k) {
             if (rows == Rows::Repeating) {
                 // Several threads make a row again where one has let it go.
-                if (k < period && threads == 1)
+                if (k < period && threads == 1) {
                     EXPECT_EQ(made[std::size_t(k)], 1) << "key " << k << ", " << name;
+                }
             } else {
                 EXPECT_EQ(made[std::size_t(k)], k == mid ? 0 : 1) << "row " << k << ", " << name;
             }
