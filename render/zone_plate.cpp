@@ -6,10 +6,11 @@
 // multiple of 4R), and it is its own mirror image about dx = 0 and dy = 0. A period of rows, a
 // period or more of each, make a bitmap whose palette holds the colours of s modulo 4R and whose
 // rows are worked out only as the rasteriser copies them, on whichever of its threads writes the
-// screen rows that show them. Row dy depends on dy^2 modulo 4R alone, which takes only a fifth to a
-// half as many values as there are rows (dy and -dy, and more) on the usual screens: each is worked
-// out once. The cosine of s modulo 4R is that of s to within rounding, which may move a level that
-// lies on a half by one.
+// screen rows that show them. Row dy depends on dy^2 modulo 4R alone, which on the usual screens
+// takes a fifth to two thirds as many values as |dy| does, dy and -dy being only the nearest rows
+// alike: the bitmap says which rows repeat, and each row that differs is worked out once. The
+// cosine of s modulo 4R is that of s to within rounding, which may move a level that lies on a half
+// by one.
 #include <algorithm>
 #include <cmath>
 #include <memory>
