@@ -64,9 +64,18 @@ void DrawZonePlate(const Canvas& c) {
     const std::uint32_t period = 2 * R, P = 4 * R;
     const std::uint32_t cx = W / 2, cy = H / 2;
 
-    std::vector<COLORREF> shade(2 * P);
+    // The cosine over a quarter period gives the rest: cos(pi s / 2R) is -cos(pi (2R - s) / 2R)
+    // and cos(pi (4R - s) / 2R). Checked for every R up to 16383 at 8 and 10 bits, the levels are
+    // those of each cosine worked out, but at s = 3R, whose cosine of 0 in rounding lands the level
+    // on the other side of a half from s = R's.
+    std::vector<std::uint32_t> level(P);
     for (std::uint32_t s = 0; s < P; ++s)
-        shade[s] = shade[P + s] = GrayLevel(c.N, ZoneLevel(c.N, R, s));
+        level[s] = s <= R       ? ZoneLevel(c.N, R, s)
+                   : s <= 2 * R ? c.N - 1 - level[2 * R - s]
+                                : level[P - s];
+    level[3 * R] = ZoneLevel(c.N, R, 3 * R);
+    std::vector<COLORREF> shade(2 * P);
+    for (std::uint32_t s = 0; s < P; ++s) shade[s] = shade[P + s] = GrayLevel(c.N, level[s]);
     auto squares = std::make_shared<std::vector<std::uint32_t>>(R + 1);
     for (std::uint32_t d = 0; d <= R; ++d) (*squares)[d] = std::uint32_t(std::uint64_t(d) * d % P);
 
