@@ -10,7 +10,8 @@
 //   paint10/ID/WxH   the same on a screen of 10 bits a channel
 //
 // Every entry but the fill has the counter ratio = its time / the fill's time at that size, the
-// fill's time being the median of the fill entry's repetitions in the same run (fill_ms).
+// fill's time being the median of the fill entry's repetitions in the same run (fill_ms). A paint's
+// record is the part of it spent making the calls, before the rasteriser runs, on the same scale.
 //
 // --threads=N spreads the rasteriser's bands over N threads (1 by default, the fair comparison
 // with the one-thread fill). Every other flag is Google Benchmark's.
@@ -169,15 +170,18 @@ void PaintPattern(benchmark::State& state, std::uint16_t id, Size s, int channel
     platform::DesktopScope desktop(screen);
     platform::SurfaceDC dc(screen);
     const platform::HINSTANCE instance = resources::KaroluxInstance();
-    std::chrono::duration<double> painting{};
+    std::chrono::duration<double> painting{}, recording{};
     for (auto _ : state) {
         const auto start = Clock::now();
         render::Paint(dc.get(), id, instance);
+        const auto recorded = Clock::now();
         screen.Flush();
         painting += Clock::now() - start;
+        recording += recorded - start;
         benchmark::DoNotOptimize(screen.Data());
     }
     state.counters["ratio"] = painting.count() / double(state.iterations()) / fill;
+    state.counters["record"] = recording.count() / double(state.iterations()) / fill;
     state.counters["fill_ms"] = fill * 1e3;
     state.counters["threads"] = threads;
 }
