@@ -11,7 +11,9 @@
 //
 // Every entry but the fill has the counter ratio = its time / the fill's time at that size, the
 // fill's time being the median of the fill entry's repetitions in the same run (fill_ms). A paint's
-// record is the part of it spent making the calls, before the rasteriser runs, on the same scale.
+// record is the part of it spent making the calls, before the rasteriser runs, on the same scale;
+// on one thread its floor is that plus the faster fill's ratio (1 or fill-stream's): the least a
+// paint that writes each pixel once can take there, whatever the rasteriser does.
 //
 // --threads=N spreads the rasteriser's bands over N threads (1 by default, the fair comparison
 // with the one-thread fill). Every other flag is Google Benchmark's.
@@ -24,6 +26,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -42,14 +45,25 @@ using bench::Size;
 using bench::SizeName;
 constexpr Size kSizes[] = {{1920, 1080}, {3840, 2160}, {7680, 4320}};
 
-// Seconds per fill of each frame size: the median of the fill entry's repetitions in this run,
-// or when a filter left that entry out, of repetitions of its own.
+// The two ways of filling a frame: std::fill_n, and streaming stores, which go to memory without
+// reading it first.
+enum class Stores { Cached, Streaming };
+
+// Fills a frame with streaming stores, another colour each time.
+void StreamFrame(std::vector<std::uint32_t>& frame, std::uint32_t colour) {
+    platform::band::StreamFill(frame.data(), frame.size(), colour);
+    platform::band::StreamFence();
+    benchmark::ClobberMemory();
+}
+
+// Seconds per fill of each frame size, each way: the median of the fill entry's repetitions in
+// this run, or when a filter left that entry out, of repetitions of its own.
 class FillTimes {
   public:
-    double Seconds(Size s) {
-        std::vector<Sample>& samples = samples_[std::make_pair(s.w, s.h)];
+    double Seconds(Size s, Stores stores = Stores::Cached) {
+        std::vector<Sample>& samples = samples_[Key{s.w, s.h, stores}];
         if (samples.empty())
-            for (int i = 0; i < 5; ++i) samples.push_back(Measure(s));
+            for (int i = 0; i < 5; ++i) samples.push_back(Measure(s, stores));
         // The library first calls an entry with fewer iterations to find how many to run; only
         // the calls with the final count are repetitions.
         std::int64_t most = samples.front().iterations;
@@ -61,16 +75,17 @@ class FillTimes {
         const std::size_t n = seconds.size();
         return n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
     }
-    void Record(Size s, std::int64_t iterations, double seconds) {
-        samples_[std::make_pair(s.w, s.h)].push_back(Sample{iterations, seconds});
+    void Record(Size s, Stores stores, std::int64_t iterations, double seconds) {
+        samples_[Key{s.w, s.h, stores}].push_back(Sample{iterations, seconds});
     }
 
   private:
+    using Key = std::tuple<int, int, Stores>;
     struct Sample {
         std::int64_t iterations;
         double seconds;  // per fill
     };
-    static Sample Measure(Size s) {
+    static Sample Measure(Size s, Stores stores) {
         std::vector<std::uint32_t> frame(std::size_t(s.w) * s.h);
         std::uint32_t colour = 0xFF404040u;
         std::fill_n(frame.data(), frame.size(), colour);
@@ -78,19 +93,23 @@ class FillTimes {
         const auto start = Clock::now();
         std::chrono::duration<double> elapsed{};
         do {
-            std::fill_n(frame.data(), frame.size(), ++colour);
-            benchmark::ClobberMemory();
+            if (stores == Stores::Streaming) {
+                StreamFrame(frame, ++colour);
+            } else {
+                std::fill_n(frame.data(), frame.size(), ++colour);
+                benchmark::ClobberMemory();
+            }
             ++n;
             elapsed = Clock::now() - start;
         } while (elapsed.count() < 0.2);
         return Sample{-1, elapsed.count() / double(n)};
     }
-    std::map<std::pair<int, int>, std::vector<Sample>> samples_;
+    std::map<Key, std::vector<Sample>> samples_;
 };
 
 void Fill(benchmark::State& state, Size s, FillTimes& fills) {
     const double seconds = bench::TimeFills(state, s);
-    fills.Record(s, std::int64_t(state.iterations()), seconds);
+    fills.Record(s, Stores::Cached, std::int64_t(state.iterations()), seconds);
 }
 
 // The physical limit: stores that go to memory without reading it first, as the rasteriser
@@ -100,13 +119,11 @@ void FillStream(benchmark::State& state, Size s, FillTimes& fills) {
     std::vector<std::uint32_t> frame(std::size_t(s.w) * s.h);
     std::uint32_t colour = 0xFF404040u;
     const auto start = Clock::now();
-    for (auto _ : state) {
-        platform::band::StreamFill(frame.data(), frame.size(), colour++);
-        platform::band::StreamFence();
-        benchmark::ClobberMemory();
-    }
+    for (auto _ : state) StreamFrame(frame, colour++);
     const std::chrono::duration<double> elapsed = Clock::now() - start;
-    state.counters["ratio"] = elapsed.count() / double(state.iterations()) / fill;
+    const double seconds = elapsed.count() / double(state.iterations());
+    fills.Record(s, Stores::Streaming, std::int64_t(state.iterations()), seconds);
+    state.counters["ratio"] = seconds / fill;
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(frame.size()) * 4);
 }
 
@@ -181,7 +198,13 @@ void PaintPattern(benchmark::State& state, std::uint16_t id, Size s, int channel
         benchmark::DoNotOptimize(screen.Data());
     }
     state.counters["ratio"] = painting.count() / double(state.iterations()) / fill;
-    state.counters["record"] = recording.count() / double(state.iterations()) / fill;
+    const double record = recording.count() / double(state.iterations()) / fill;
+    state.counters["record"] = record;
+    // The least a paint that writes each pixel once can take on one thread: its calls, made
+    // before any pixel can be known final, then the frame written the faster way.
+    if (threads == 1)
+        state.counters["floor"] =
+            std::min(1.0, fills.Seconds(s, Stores::Streaming) / fill) + record;
     state.counters["fill_ms"] = fill * 1e3;
     state.counters["threads"] = threads;
 }
